@@ -92,7 +92,7 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
         auto wm = weak.lock();
         if (!wm) return;
         if (wm->drags->tradeArmed) deskConsoleWindows(*wm).assignWorkspace(wm->drags->tradeArmed->id, n);
-        if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
+        if (auto& actions = deskConsoleWindows(*wm).actions) actions->switchWorkspace(n);
     };
     slots.onLayout = [on, console] {
         on([&](DeskCore& wm, DisplayState& d) {
@@ -135,8 +135,10 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
     };
     slots.onDash = [weak](const std::string& name) {
         auto wm = weak.lock();
-        if (!wm || !wm->performAction) return;
-        if (auto action = Hotkeys::actionNamed(name)) wm->performAction(*action);
+        if (!wm) return;
+        auto& actions = deskConsoleWindows(*wm).actions;
+        if (!actions || !actions->canPerform()) return;
+        if (auto action = Hotkeys::actionNamed(name)) actions->perform(*action);
     };
     display.console().set(std::nullopt,
                           display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE",
@@ -168,7 +170,7 @@ std::shared_ptr<Menu> DeskConsoleWindows::rowMenu(WindowID id, CGPoint point, Di
             auto w = wm->windows.find(id);
             if (w != wm->windows.end() && w->second.floating) wm->tileFloating(id, n);
             else wm->workspaces->moveWindow(id, n);
-            if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
+            if (auto& actions = deskConsoleWindows(*wm).actions) actions->switchWorkspace(n);
         });
         item->isEnabled = !here;
     }

@@ -9,9 +9,12 @@
 // Main thread only.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "Platform/graphics/Geometry.h"
 #include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/UserActions.h"
 
 namespace vorn {
 
@@ -22,12 +25,15 @@ class DeskCore;
 
 class DeskConsoleWindows final : public ConsoleWindows {
 public:
-    explicit DeskConsoleWindows(DeskCore& wm) : wm(wm) {}
+    // `actions`: where the slots' workspace buttons, the row menus' moves and the DASH pads go.
+    DeskConsoleWindows(DeskCore& wm, std::shared_ptr<UserActions> actions) : wm(wm), actions(std::move(actions)) {}
     DeskConsoleWindows(const DeskConsoleWindows&) = delete;
     DeskConsoleWindows& operator=(const DeskConsoleWindows&) = delete;
 
     // The desk whose displays the consoles belong to; it owns this part.
     DeskCore& wm;
+    // The user's actions the consoles run (tests record them).
+    std::shared_ptr<UserActions> actions;
 
     std::shared_ptr<ConsoleWindow> make(const DisplayState& display) override;
     void connect(DisplayState& display) override;

@@ -15,6 +15,7 @@
 namespace vorn {
 
 std::shared_ptr<ControlSocket> ControlSocket::start(const std::shared_ptr<DeskCore>& wm,
+                                                    std::shared_ptr<UserActions> actions,
                                                     const std::string& socketPath, const std::string& layoutPath) {
     std::weak_ptr<DeskCore> weak = wm;
     RunLoop& loop = wm->loop();
@@ -24,7 +25,7 @@ std::shared_ptr<ControlSocket> ControlSocket::start(const std::shared_ptr<DeskCo
             auto live = weak.lock();
             return live ? live->persistence->layoutExport() : LayoutExport{};
         });
-    auto control = std::make_shared<WindowManagerControl>(weak);
+    auto control = std::make_shared<WindowManagerControl>(weak, std::move(actions));
     SocketServer::Options options;
     options.path = socketPath;
     auto socket = std::make_shared<SocketServer>(loop, options);

@@ -10,13 +10,15 @@ namespace vorn {
 
 class DeskCore;
 class SocketServer;
+class UserActions;
 class WindowManagerControl;
 
 class ControlSocket {
 public:
     // Serves the socket at `socketPath` and writes the layout export to `layoutPath`; empty paths
-    // are the usual ones.
+    // are the usual ones. The verbs run the user's actions through `actions`.
     static std::shared_ptr<ControlSocket> start(const std::shared_ptr<DeskCore>& wm,
+                                                std::shared_ptr<UserActions> actions,
                                                 const std::string& socketPath = "",
                                                 const std::string& layoutPath = "");
     ControlSocket(std::shared_ptr<WindowManagerControl> control, std::shared_ptr<SocketServer> socket)

@@ -11,6 +11,7 @@
 #include "Vorn/control/CommsCommand.h"
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/windows/UserActions.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskCore.h"
@@ -71,12 +72,12 @@ Observability WindowManagerControl::observability() {
 }
 
 void WindowManagerControl::switchWorkspace(int index) {
-    if (auto wm = wm_.lock(); wm && wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(index);
+    if (auto wm = wm_.lock(); wm && actions) actions->switchWorkspace(index);
 }
 
 void WindowManagerControl::focus(int offset) {
-    if (auto wm = wm_.lock(); wm && wm->performAction)
-        wm->performAction(offset > 0 ? Hotkeys::Action::focusNext : Hotkeys::Action::focusPrev);
+    if (auto wm = wm_.lock(); wm && actions && actions->canPerform())
+        actions->perform(offset > 0 ? Hotkeys::Action::focusNext : Hotkeys::Action::focusPrev);
 }
 
 std::optional<uint32_t> WindowManagerControl::resolveWindow(const std::string& word) {
@@ -98,11 +99,11 @@ void WindowManagerControl::rearmObservers(const std::string& reason) {
 
 bool WindowManagerControl::canPerform(Hotkeys::Action) const {
     auto wm = wm_.lock();
-    return wm && wm->performAction;
+    return wm && actions && actions->canPerform();
 }
 
 void WindowManagerControl::performAction(Hotkeys::Action action) {
-    if (auto wm = wm_.lock(); wm && wm->performAction) wm->performAction(action);
+    if (auto wm = wm_.lock(); wm && actions && actions->canPerform()) actions->perform(action);
 }
 
 std::string WindowManagerControl::bindingText(Hotkeys::Action action) {

@@ -12,10 +12,16 @@
 namespace vorn {
 
 class DeskCore;
+class UserActions;
 
 class WindowManagerControl final : public DeskControl {
 public:
-    explicit WindowManagerControl(std::weak_ptr<DeskCore> wm) : wm_(std::move(wm)) {}
+    // `actions`: where the workspace switch, the focus steps and `do` go.
+    WindowManagerControl(std::weak_ptr<DeskCore> wm, std::shared_ptr<UserActions> actions)
+        : actions(std::move(actions)), wm_(std::move(wm)) {}
+
+    // The user's actions the verbs run (tests record them).
+    std::shared_ptr<UserActions> actions;
 
     nlohmann::json cliStatus() override;
     bool statusFollowsPointer() override;

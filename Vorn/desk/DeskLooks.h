@@ -2,7 +2,7 @@
 // The desk's looks as a part of the desk, made with the window manager: the plain look, the cassette
 // look and the palette, each written back to the configuration when asked, then every piece of
 // chrome and the layout brought up to date. It is the look host of the status menu, the look verbs
-// and the configuration apply (the manager's `hooks.themeHost`). It also carries the skin's voice
+// and the configuration apply (the manager's `themeHost`). It also carries the skin's voice
 // level preview to the agent tile. Holds the manager weakly. Main thread only.
 #include <functional>
 #include <memory>

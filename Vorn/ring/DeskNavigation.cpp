@@ -8,7 +8,8 @@
 
 namespace vorn {
 
-DeskNavigation::DeskNavigation(DeskCore& wm) : wm(wm) {}
+DeskNavigation::DeskNavigation(DeskCore& wm, std::shared_ptr<UserActions> actions)
+    : wm(wm), actions(std::move(actions)) {}
 
 DeskNavigation::~DeskNavigation() = default;
 

@@ -25,16 +25,20 @@ namespace vorn {
 class FindPanel;
 class RingNav;
 class DeskCore;
+class UserActions;
 
 class DeskNavigation : public FindPanelToggle, public std::enable_shared_from_this<DeskNavigation> {
 public:
-    explicit DeskNavigation(DeskCore& wm);
+    // `actions`: where the ring's slices and a found window's workspace switch go.
+    DeskNavigation(DeskCore& wm, std::shared_ptr<UserActions> actions);
     ~DeskNavigation() override;
     DeskNavigation(const DeskNavigation&) = delete;
     DeskNavigation& operator=(const DeskNavigation&) = delete;
 
     // The desk whose windows are found and brought forward; it owns this part.
     DeskCore& wm;
+    // The user's actions the ring and the find panel run (tests record them).
+    std::shared_ptr<UserActions> actions;
 
     // Bundle identifiers whose tabs are find candidates, and the multiplexer's.
     static const std::vector<std::string>& tabbedApps();

@@ -5,6 +5,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/UserActions.h"
 
 namespace vorn {
 
@@ -15,7 +16,7 @@ void DeskNavigation::goTo(WindowID id, std::optional<int> tab) {
     auto display = wm.displays.find(w.display);
     if (!w.floating && display != wm.displays.end() && display->second->current != w.workspace &&
         wm.activeDisplay() == display->second.get()) {
-        if (wm.hooks.switchWorkspace) wm.hooks.switchWorkspace(w.workspace);
+        if (actions) actions->switchWorkspace(w.workspace);
     }
     std::weak_ptr<DeskNavigation> weak = weak_from_this();
     wm.loop().after(0.05, [weak, w, tab] {

@@ -12,6 +12,7 @@
 #include "Platform/ui/Application.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/desk/DeskLooks.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/ConsoleSink.h"
@@ -19,6 +20,7 @@
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/UserActions.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -48,6 +50,12 @@ RingSlice fromLook(const RingLooks::Slice& s) {
     out.symbol = s.symbol;
     out.tone = s.tone;
     return out;
+}
+
+// A slice's hot-key action, performed as the key performs it; nothing without a dispatch.
+void performSliceAction(DeskCore& wm, Hotkeys::Action action) {
+    const auto& actions = wm.navigation->actions;
+    if (actions && actions->canPerform()) actions->perform(action);
 }
 
 }  // namespace
@@ -317,7 +325,7 @@ std::vector<std::optional<RingSlice>> RingNav::slices(const Ring::Slices& ring) 
         s.children = children(std::string(Hotkeys::configKey(action)));
         std::weak_ptr<DeskCore> owner = wm;
         s.run = [owner, action] {
-            if (auto w = owner.lock(); w && w->performAction) w->performAction(action);
+            if (auto w = owner.lock()) performSliceAction(*w, action);
         };
         out.push_back(std::move(s));
     }
@@ -342,7 +350,7 @@ std::vector<RingSlice> RingNav::agentSlices() {
         } else if (look.action) {
             Hotkeys::Action action = *look.action;
             s.run = [weak, action] {
-                if (auto w = weak.lock(); w && w->performAction) w->performAction(action);
+                if (auto w = weak.lock()) performSliceAction(*w, action);
             };
         }
         out.push_back(std::move(s));
@@ -371,13 +379,13 @@ std::vector<RingSlice> RingNav::children(const std::string& key) {
         if (c.choice == RingLooks::Child::Choice::workspace) {
             int index = c.workspace;
             s.run = [weak, index] {
-                if (auto w = weak.lock(); w && w->hooks.switchWorkspace) w->hooks.switchWorkspace(index);
+                if (auto w = weak.lock(); w && w->navigation->actions) w->navigation->actions->switchWorkspace(index);
             };
         } else {
             ThemeLook look = c.look;
             std::optional<Palette> palette = c.palette;
             s.run = [weak, look, palette] {
-                if (auto w = weak.lock()) ThemeLooks::apply(look, w->hooks.themeHost, palette);
+                if (auto w = weak.lock()) ThemeLooks::apply(look, w->looks.get(), palette);
             };
         }
         out.push_back(std::move(s));

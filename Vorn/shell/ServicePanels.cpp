@@ -15,11 +15,13 @@
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
+#include "Vorn/shell/ShellUserActions.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -43,7 +45,10 @@ private:
 
 void WindowManager::makeServiceClients() {
     auto documents = std::make_shared<ViewerDocumentOpener>(weak_from_this());
-    auto consoles = std::make_shared<DeskConsoleWindows>(*this);
+    // The user's actions, one for every part that runs them; the workspace switch is the desk's own.
+    userActions = std::make_shared<ShellUserActions>(weak_from_this());
+    workspaces->actions = userActions;
+    auto consoles = std::make_shared<DeskConsoleWindows>(*this, userActions);
     consoleWindows = consoles;
     tileProfiles = std::make_shared<TileProfiles>(*this);
     profiles = tileProfiles;
@@ -51,7 +56,7 @@ void WindowManager::makeServiceClients() {
     healing = std::make_shared<DeskHealing>(*this);
     health = healing;
     agentHooks = std::make_shared<DeskAgents>(loop_, std::make_unique<DeskAgentWindows>(*this, documents));
-    navigation = std::make_shared<DeskNavigation>(*this);
+    navigation = std::make_shared<DeskNavigation>(*this, userActions);
     auto serviceParts = std::make_shared<DeskServiceParts>(shared_from_this(), loop_);
     services = serviceParts;
     serviceParts->tolloPanel->documents = documents;
@@ -78,7 +83,7 @@ void WindowManager::makeServiceClients() {
     };
     // The look switches the menu and the configuration apply reach.
     looks = std::make_shared<DeskLooks>(weak);
-    hooks.themeHost = looks.get();
+    themeHost = looks.get();
 }
 
 }  // namespace vorn

@@ -39,6 +39,7 @@
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/ring/DeskNavigation.h"
+#include "Vorn/shell/ShellUserActions.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/AXActor.h"
@@ -123,7 +124,7 @@ void WindowManagerDesk::start() {
     // socket with the desk files, and the comms watcher.
     consoles_ = std::make_shared<DeskConsoles>(wm_);
     consoles_->start();
-    control_ = ControlSocket::start(wm_);
+    control_ = ControlSocket::start(wm_, wm_->userActions);
     deskServiceParts(*wm_).deskComms->start();
     // The machine's instruments: a sample a second into every console's CPU, memory and temperature
     // readouts and the deck plan.
@@ -267,7 +268,8 @@ void WindowManagerDesk::apply(const VornConfig& config) {
 void WindowManagerDesk::armRing() { wm_->navigation->ring().armZire(); }
 
 void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> perform) {
-    wm_->performAction = std::move(perform);
+    // The manager's user actions are the shell's own, made with the desk's parts.
+    if (auto actions = std::dynamic_pointer_cast<ShellUserActions>(wm_->userActions)) actions->dispatch = std::move(perform);
 }
 
 void WindowManagerDesk::showFind() { wm_->commands->showFind(); }

@@ -92,11 +92,11 @@ void WindowManager::apply(const VornConfig& config) {
             space->master.sideBySideMinWidth = config.minColumnWidth;
         }
     if (config.plain != Theme::plain) {
-        if (hooks.themeHost) hooks.themeHost->setPlain(config.plain, ThemeLookHost::Persistence::thisRunOnly);
+        if (themeHost) themeHost->setPlain(config.plain, ThemeLookHost::Persistence::thisRunOnly);
         else Theme::plain = config.plain;
     }
     if (config.cassette != Theme::cassette) {
-        if (hooks.themeHost) hooks.themeHost->setCassette(config.cassette, ThemeLookHost::Persistence::thisRunOnly);
+        if (themeHost) themeHost->setCassette(config.cassette, ThemeLookHost::Persistence::thisRunOnly);
         else Theme::cassette = config.cassette;
     }
     if (chromeSizesChanged) Log::info("config: chrome sizes changed — they take effect at the next launch");

@@ -51,15 +51,10 @@ class DeskWeatherHooks;
 class DeskWorkspaces;
 class EventPublisher;
 class MouseFocus;
-class ThemeLookHost;
 class TileProfiles;
 class Window;
-struct CGRect;
 struct WindowProbe;
 struct NSRunningApplication;
-namespace Hotkeys {
-enum class Action : std::uint32_t;
-}
 
 class BackendWindows;
 
@@ -194,24 +189,12 @@ public:
     // at start, a reload, a console row's close, the desk state) in `ownTiles`, the same part.
     std::shared_ptr<DeskTiles> deskTiles;
     std::shared_ptr<DeskOwnTiles> ownTiles;
-    // The plain and cassette looks and the palette (Vorn/desk/DeskLooks.h); `hooks.themeHost` is the
+    // The plain and cassette looks and the palette (Vorn/desk/DeskLooks.h); the manager's `themeHost` is the
     // same part.
     std::shared_ptr<DeskLooks> looks;
     // The weather and the wallpaper (Vorn/weather/DeskWeather.h, a part the shell owns, installs
     // it): the latest reading and a later display's dressing; none: no weather, no dressing.
     std::shared_ptr<DeskWeatherHooks> weather;
-
-    // ---- Hooks the shell and the parts install.
-    // Operations the console, the verbs, the find panel and the ring call: the workspace switch
-    // (this manager's own unless a test records it) and the look and palette switches (none until
-    // the look switch connects them).
-    struct DeskHooks {
-        std::function<void(int)> switchWorkspace;  // workspace index, 0-based
-        ThemeLookHost* themeHost = nullptr;
-    };
-    DeskHooks hooks;
-    // Runs a desk action the way the application does (set by the application at start-up).
-    std::function<void(Hotkeys::Action)> performAction;
 
     // ---- The user's hand and the displays on their way out.
     // A dragged gesture is under way as the main loop hears it: set when the tap tells the press

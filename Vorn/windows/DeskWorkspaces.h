@@ -8,6 +8,7 @@
 // SummonFloats.cpp). Owned by the window manager and made with it; main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace vorn {
 
 class DisplayState;
 class DeskCore;
+class UserActions;
 struct Managed;
 
 class DeskWorkspaces {
@@ -42,9 +44,12 @@ public:
     // The same on `display`, wherever the user is (another program asked for it).
     void switchWorkspace(DisplayState& display, int n);
     // Steps through the active display's occupied workspaces (and its current one), wrapping; with
-    // only the current one, to the next workspace number. Switches through the manager's
-    // `hooks.switchWorkspace`.
+    // only the current one, to the next workspace number. Switches through `actions`, as the user's
+    // own switch does.
     void cycleWorkspace(int step);
+    // The user's actions (the shell's, installed when the parts are made; tests record them); none:
+    // the cycle does nothing.
+    std::shared_ptr<UserActions> actions;
     // Where each parked float of a hidden workspace was when its workspace was left.
     std::map<WindowID, Rect> floatHomes;
     // The floats (exempt ones aside) that belong to a workspace of the display.

@@ -78,9 +78,6 @@ void WindowManager::init() {
     placement->rules = config.rules;
     exemptApps = std::set<std::string>(config.exempt.begin(), config.exempt.end());
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    hooks.switchWorkspace = [weak](int n) {
-        if (auto self = weak.lock()) self->workspaces->switchWorkspace(n);
-    };
     makeServiceClients();
     screensObserver_ = NotificationCenter::defaultCenter().observe(
         NSApplicationDidChangeScreenParametersNotification, [weak](const Notification&) {

@@ -53,6 +53,7 @@ class DeskNavigation;
 class MouseFocus;
 class DeskDormancy;
 class ThemeLookHost;
+class UserActions;
 // The desk's services.
 class DeskServiceHooks;
 class DeskWeatherHooks;
@@ -161,6 +162,13 @@ public:
     // What a reload reaches beyond the desk, installed with the service clients: the action ring
     // armed again (posted). None: nothing more is done.
     std::function<void()> armRing;
+    // The look switches a reloaded configuration reaches (the desk's looks, installed with the
+    // service clients); none: the theme's flags are set directly.
+    ThemeLookHost* themeHost = nullptr;
+    // The user's actions (hot-key actions through the application's dispatch, the workspace
+    // switch), made with the service clients and handed to every part that runs them; the shell
+    // installs the dispatch and hands them to the control socket.
+    std::shared_ptr<UserActions> userActions;
 
     // The parts made with the manager: the consoles, the agent side, the services and the own tiles
     // (tests replace the services' clients).

@@ -15,6 +15,7 @@
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
+#include "tests/Vorn/windows/RecordedUserActions.h"
 
 namespace vorn::test {
 namespace {
@@ -88,10 +89,11 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
     deskConsoleWindows(*wm).askListen = [&] { ++listened; };
     slots().onMic();
     EXPECT_EQ(listened, 1);
-    std::vector<Hotkeys::Action> performed;
-    wm->performAction = [&](Hotkeys::Action action) { performed.push_back(action); };
+    auto actions = std::make_shared<RecordedUserActions>();
+    actions->onSwitch = [&](int n) { wm->workspaces->switchWorkspace(n); };
+    deskConsoleWindows(*wm).actions = actions;
     slots().onDash("toggleGaps");
-    EXPECT_EQ(performed, (std::vector<Hotkeys::Action>{Hotkeys::Action::toggleGaps}));
+    EXPECT_EQ(actions->performed, (std::vector<Hotkeys::Action>{Hotkeys::Action::toggleGaps}));
 
     // The centre pad pins the focused window (master-centre only), and does nothing without focus.
     first().currentSpace().layoutKind = LayoutKind::masterCenter;

@@ -27,7 +27,7 @@ struct VerbDesk : ManagerDesk {
         v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
         startDesk(0.7, [this](WindowManager& manager) {
             manager.configService = config.get();
-            controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
+            controlSocket = ControlSocket::start(wm, wm->userActions, home / "c.sock", home / "layout.json");
         });
     }
     // The manager and its control face go before the configuration file they write to.

@@ -94,7 +94,7 @@ struct ServiceDesk : ManagerDesk {
             deskServiceParts(manager).cloudflarePanel->client = cloudflare;
             deskServiceParts(manager).tolloPanel->client = tollo;
             deskServiceParts(manager).deskUsage->service = usage;
-            controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
+            controlSocket = ControlSocket::start(wm, wm->userActions, home / "c.sock", home / "layout.json");
         });
     }
     void enrol() {

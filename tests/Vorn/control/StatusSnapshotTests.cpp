@@ -169,7 +169,7 @@ struct StatusDesk : ManagerDesk {
     std::shared_ptr<ControlSocket> controlSocket;
 
     void startManager() {
-        startDesk(0.7, [this](WindowManager&) { controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json"); });
+        startDesk(0.7, [this](WindowManager&) { controlSocket = ControlSocket::start(wm, wm->userActions, home / "c.sock", home / "layout.json"); });
     }
     // One `status` over the socket, the main loop turning meanwhile.
     std::string ask() {

@@ -18,6 +18,7 @@
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
+#include "tests/Vorn/windows/RecordedUserActions.h"
 
 namespace vorn::test {
 namespace {
@@ -40,7 +41,7 @@ struct ControlDesk : ManagerDesk {
         v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
         e1 = open(editor, CGRect(100, 100, 500, 400), "one");
         e2 = open(editor, CGRect(300, 200, 500, 400), "two");
-        startDesk(0.7, [this](WindowManager&) { controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json"); });
+        startDesk(0.7, [this](WindowManager&) { controlSocket = ControlSocket::start(wm, wm->userActions, home / "c.sock", home / "layout.json"); });
     }
     DisplayState& display() { return *wm->displays.begin()->second; }
     CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {
@@ -179,15 +180,13 @@ TEST_F(WindowManagerControlTest, VerbsAnswerThroughTheManagersActions) {
     for (const char* verb : {"centre", "center", "swap"})
         EXPECT_NE(run(verb, {"Editor", "Viewer"}).code, ReplyCode::notRun) << verb;
 
-    std::vector<int> switched;
-    wm->hooks.switchWorkspace = [&](int n) { switched.push_back(n); };
-    std::vector<Hotkeys::Action> performed;
-    wm->performAction = [&](Hotkeys::Action a) { performed.push_back(a); };
+    auto actions = std::make_shared<RecordedUserActions>();
+    controlSocket->control->actions = actions;
     EXPECT_TRUE(run("workspace", {"3"}).ok);
     EXPECT_TRUE(run("do", {"ws4"}).ok);
     EXPECT_TRUE(run("focus", {"prev"}).ok);
-    EXPECT_EQ(switched, std::vector<int>{2});
-    EXPECT_EQ(performed, (std::vector<Hotkeys::Action>{Hotkeys::Action::ws4, Hotkeys::Action::focusPrev}));
+    EXPECT_EQ(actions->switched, std::vector<int>{2});
+    EXPECT_EQ(actions->performed, (std::vector<Hotkeys::Action>{Hotkeys::Action::ws4, Hotkeys::Action::focusPrev}));
 
     // Window references: a number, an application, a title; nothing for an empty word.
     EXPECT_EQ(controlSocket->control->resolveWindow(std::to_string(v1)), v1);
@@ -221,8 +220,9 @@ TEST_F(WindowManagerControlTest, TheActionListShowsTheRegisteredChords) {
 // with only the current one it goes to the next number.
 TEST_F(WindowManagerControlTest, CycleWorkspaceTable) {
     startManager();
-    std::vector<int> switched;
-    wm->hooks.switchWorkspace = [&](int n) { switched.push_back(n); };
+    auto actions = std::make_shared<RecordedUserActions>();
+    wm->workspaces->actions = actions;
+    auto& switched = actions->switched;
     struct Row {
         int current;
         std::set<int> occupiedExtra;  // besides workspace 0, which holds the three windows

@@ -7,6 +7,7 @@
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
+#include "tests/Vorn/windows/RecordedUserActions.h"
 
 namespace vorn::test {
 namespace {
@@ -95,11 +96,10 @@ TEST_F(WindowMovesTest, AFloatMovesWithItsFrame) {
 
 TEST_F(WindowMovesTest, CycleGoesThroughOccupiedWorkspacesOfTheActiveDisplay) {
     startWithThree();
-    std::vector<int> switched;
-    wm->hooks.switchWorkspace = [&](int n) {
-        switched.push_back(n);
-        main().current = n;
-    };
+    auto actions = std::make_shared<RecordedUserActions>();
+    actions->onSwitch = [&](int n) { main().current = n; };
+    wm->workspaces->actions = actions;
+    const auto& switched = actions->switched;
     DisplayState& d = main();
     // Workspaces 1, 4 and 7 occupied, 4 current.
     for (auto [id, ws] : {std::pair{b, 3}, std::pair{c, 6}}) {

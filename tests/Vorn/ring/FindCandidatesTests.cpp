@@ -8,6 +8,7 @@
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
+#include "tests/Vorn/windows/RecordedUserActions.h"
 
 namespace vorn::test {
 namespace {
@@ -165,11 +166,11 @@ TEST_F(GoTo, AHiddenWorkspaceOfTheActiveDisplaySwitchesThenFocusesAndPressesTheT
     uint32_t w = openWith(safari, "Docs", {node("AXTabGroup", {tab("One"), tab("Two"), tab("Three")})});
     startManager();
     wm->windows.at(w).workspace = 1;
-    std::vector<std::string> steps;
-    wm->hooks.switchWorkspace = [&](int index) { steps.push_back("switch " + std::to_string(index)); };
+    auto actions = std::make_shared<RecordedUserActions>();
+    wm->navigation->actions = actions;
     wm->focused.reset();
     wm->navigation->goTo(w, 1);
-    EXPECT_EQ(steps, std::vector<std::string>{"switch 1"});
+    EXPECT_EQ(actions->switched, std::vector<int>{1});
     EXPECT_NE(logText().find("find → Safari #" + std::to_string(w) + " tab 2 on workspace 2"), std::string::npos)
         << "logged before the delayed steps";
     loop.advance(0.04);
@@ -199,15 +200,15 @@ TEST_F(GoTo, FloatsOtherDisplaysAndUnmanagedWindowsDoNotSwitch) {
     wm->windows.at(floating).floating = true;
     wm->windows.at(far).workspace = 2;
     ASSERT_NE(wm->windows.at(far).display, wm->windows.at(floating).display);
-    int switches = 0;
-    wm->hooks.switchWorkspace = [&](int) { ++switches; };
+    auto actions = std::make_shared<RecordedUserActions>();
+    wm->navigation->actions = actions;
     wm->navigation->goTo(floating, std::nullopt);
     advance(*wm, 0.1);
     EXPECT_EQ(wm->focused, floating);
     wm->navigation->goTo(far, std::nullopt);
     wm->navigation->goTo(999999, std::nullopt);
     advance(*wm, 0.1);
-    EXPECT_EQ(switches, 0);
+    EXPECT_TRUE(actions->switched.empty());
     EXPECT_EQ(wm->focused, far) << "the unmanaged id does nothing at all";
     EXPECT_EQ(logText().find("#999999"), std::string::npos);
 }

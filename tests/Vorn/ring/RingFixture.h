@@ -8,14 +8,18 @@
 #include "Platform/ui/DeskWindowServer.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
+#include "tests/Vorn/windows/RecordedUserActions.h"
 
 namespace vorn::test {
 
 struct RingFixture : ManagerDesk {
     std::shared_ptr<DeskWindowServer> link = DeskWindowServer::attach(desk);
     VornConfig config;
-    std::vector<Hotkeys::Action> performed;
+    // The ring's actions recorded; its workspace switches still run.
+    std::shared_ptr<RecordedUserActions> actions = std::make_shared<RecordedUserActions>();
+    std::vector<Hotkeys::Action>& performed = actions->performed;
     std::vector<RingLooks::Agent> agents;
 
     RingFixture() {
@@ -23,7 +27,8 @@ struct RingFixture : ManagerDesk {
         makeManager();
         pid_t app = launch("Editor");
         open(app, CGRect(0, 30, 1440, 860), "doc");
-        wm->performAction = [this](Hotkeys::Action a) { performed.push_back(a); };
+        actions->onSwitch = [this](int n) { wm->workspaces->switchWorkspace(n); };
+        wm->navigation->actions = actions;
         wm->navigation->ringAgents = [this] { return agents; };
         nav().config = [this] { return config; };
         moveTo(720, 450);
