@@ -49,7 +49,7 @@ struct Desktop : bench::BenchDesk {
         display.uuid = "BENCH-VERBS";
         installDesk(s.loop, {display});
         makeManager(s.loop);
-        controlSocket = ControlSocket::start(wm, s.home + "/c.sock", s.home + "/layout.json");
+        controlSocket = ControlSocket::start(wm, wm->userActions, s.home + "/c.sock", s.home + "/layout.json");
         DisplayState& shown = *wm->displays.begin()->second;
         std::vector<pid_t> pids;
         for (int a = 0; a < 10; ++a) {
