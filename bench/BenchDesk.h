@@ -10,6 +10,7 @@
 #include "Platform/desk/Desk.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/shell/DeskAssembly.h"
 
 namespace vorn::bench {
 
@@ -24,7 +25,7 @@ struct BenchDesk {
         desk->setDisplays(displays);
     }
     // The manager on the desk as it stands: its displays known, nothing managed yet.
-    void makeManager(RunLoop& loop) { wm = WindowManager::make(loop); }
+    void makeManager(RunLoop& loop) { wm = DeskAssembly::make(loop); }
     // The manager, then its actors' queues for up to `seconds`, then the desk.
     void tearDown(double seconds) {
         wm.reset();

@@ -1,6 +1,6 @@
 #pragma once
 // The agent side's window facts and moves over the window manager: the desk's `AgentWindows`, made
-// with the manager and the agent side (Vorn/shell/ServicePanels.cpp). Main thread only.
+// with the manager and the agent side (Vorn/shell/DeskAssembly.cpp). Main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>

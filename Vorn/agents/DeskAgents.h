@@ -1,7 +1,7 @@
 #pragma once
 // The agent side as a part of the desk: the terminal sessions in holders, the session ledger and
 // the recovery list, the live agents and the idea store, with what they ask of the desk's windows.
-// It is the window manager's `AgentSideHooks` (made with the manager, Vorn/shell/ServicePanels.cpp),
+// It is the window manager's `AgentSideHooks` (made with the manager, Vorn/shell/DeskAssembly.cpp),
 // which is all the manager holds of it; the parts reach each other through it. Every timer and
 // posted step of the parts holds it weakly and does nothing once it is gone. Main thread only.
 #include <memory>

@@ -39,6 +39,7 @@
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/ring/DeskNavigation.h"
+#include "Vorn/shell/DeskAssembly.h"
 #include "Vorn/shell/ShellUserActions.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
@@ -67,7 +68,7 @@ void useCalendarFolder(const VornConfig& config) {
 }  // namespace
 
 WindowManagerDesk::WindowManagerDesk(RunLoop& loop)
-    : loop_(loop), wm_(WindowManager::make(loop)), tiles_(wm_->deskTiles), looks_(wm_->looks) {}
+    : loop_(loop), wm_(DeskAssembly::make(loop)), tiles_(wm_->deskTiles), looks_(wm_->looks) {}
 
 WindowManagerDesk::~WindowManagerDesk() {
     // Nothing tells the sampler of a readout any more once it is gone.

@@ -65,20 +65,20 @@ WindowManager::~WindowManager() {
     observation.reset();
 }
 
-std::shared_ptr<WindowManager> WindowManager::make(RunLoop& loop) {
+std::shared_ptr<WindowManager> WindowManager::make(RunLoop& loop, const PartsMaker& makeParts) {
     std::shared_ptr<WindowManager> manager(new WindowManager(loop));
-    manager->init();
+    manager->init(makeParts);
     return manager;
 }
 
-void WindowManager::init() {
+void WindowManager::init(const PartsMaker& makeParts) {
     auto screens = NSScreen::screens();
     primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
     const VornConfig& config = AppConfig::shared().effective();
     placement->rules = config.rules;
     exemptApps = std::set<std::string>(config.exempt.begin(), config.exempt.end());
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    makeServiceClients();
+    if (makeParts) makeParts(*this);
     screensObserver_ = NotificationCenter::defaultCenter().observe(
         NSApplicationDidChangeScreenParametersNotification, [weak](const Notification&) {
             if (auto self = weak.lock()) self->syncDisplays();

@@ -67,8 +67,11 @@ class DeskLooks;
 
 class WindowManager : public DeskCore, public std::enable_shared_from_this<WindowManager> {
 public:
-    // Knows the connected displays (first display sync done) and manages no window yet.
-    static std::shared_ptr<WindowManager> make(RunLoop& loop = RunLoop::main());
+    // Knows the connected displays (first display sync done) and manages no window yet. `makeParts`
+    // makes the parts from the folders above the desk's own (the desk's assembly in the shell), after
+    // the manager's own parts and before the first display sync.
+    using PartsMaker = std::function<void(WindowManager&)>;
+    static std::shared_ptr<WindowManager> make(RunLoop& loop, const PartsMaker& makeParts);
     // Releases the fields only: nothing is stopped or closed (the timers find the manager gone).
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
@@ -170,15 +173,11 @@ public:
     // installs the dispatch and hands them to the control socket.
     std::shared_ptr<UserActions> userActions;
 
-    // The parts made with the manager: the consoles, the agent side, the services and the own tiles
-    // (tests replace the services' clients).
-    void makeServiceClients();
-
     bool watchesScreens() const override { return screensObserver_.active(); }
 
 private:
     explicit WindowManager(RunLoop& loop);
-    void init();
+    void init(const PartsMaker& makeParts);
     bool snapWindows() const;
     void writeFrame(WindowID id, const AXUIElementRef& element, std::optional<CGPoint> position,
                     std::optional<CGSize> size);

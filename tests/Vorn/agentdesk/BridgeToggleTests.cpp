@@ -17,6 +17,7 @@
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/LiveAgents.h"
+#include "Vorn/shell/DeskAssembly.h"
 
 namespace vorn {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(BoardOnTheDesk, BridgeToggleAtStartReturnsTheBoardToItsWorkspace) {
     };
     const Case cases[] = {{"left on workspace 3", 2, 2}, {"no workspace saved", std::nullopt, 0}};
     for (const auto& c : cases) {
-        auto manager = WindowManager::make(loop);
+        auto manager = DeskAssembly::make(loop);
         auto board = std::make_shared<LinkDesk>(deskAgents(*manager).weak_from_this());
         deskAgents(*manager).holders->agentDesk = board;
         UserDefaults::standard().setBool("bridge.open", true);

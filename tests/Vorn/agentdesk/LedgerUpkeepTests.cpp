@@ -13,6 +13,7 @@
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/shell/DeskAssembly.h"
 
 namespace vorn::test {
 namespace {
@@ -146,7 +147,7 @@ TEST_F(LedgerUpkeep, ARestartIsAnnouncedOncePerRun) {
     loop.advance(30);
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 1u);
     // The next run of the application announces it once more.
-    auto again = WindowManager::make(loop);
+    auto again = DeskAssembly::make(loop);
     deskAgents(*again).holders->agentDesk = agents;
     deskAgents(*again).sessions->startLedger();
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 2u);

@@ -15,6 +15,7 @@
 #include "VornCore/desk/PersistedStateCoding.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/desk/DeskStateFixture.h"
+#include "Vorn/shell/DeskAssembly.h"
 
 namespace vorn::test {
 namespace {
@@ -244,7 +245,7 @@ TEST_P(DeskRestoreHome, NewWindowsJoinTheCurrentWorkspaceAndHomeIsNotLeftEmpty) 
     const HomeCase& c = GetParam();
     pid_t editor = launch("Editor");
     uint32_t a = open(editor, CGRect(100, 100, 500, 400));
-    std::string key = WindowManager::make(loop)->displayOrder.front();
+    std::string key = DeskAssembly::make(loop)->displayOrder.front();
     PersistedState state;
     PersistedState::DisplayLayout layout;
     layout.spaces = std::vector<PersistedState::SpaceLayout>(9);
@@ -293,7 +294,7 @@ TEST_F(DeskRestoreTest, ADisplayConnectedLaterKeepsOnlyItsOwnTiles) {
     // Display 2's saved workspace 1 names `a` (now a tile of display 1) and a window that is gone.
     const std::string secondKey = [&] {
         twoDisplays();
-        auto probe = WindowManager::make(loop);
+        auto probe = DeskAssembly::make(loop);
         std::string key = probe->displayOrder.back();
         desk->setDisplays({display(1, CGRect(0, 0, 1440, 900))});
         loop.drain();

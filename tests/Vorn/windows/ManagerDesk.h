@@ -7,6 +7,7 @@
 
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
+#include "Vorn/shell/DeskAssembly.h"
 
 namespace vorn::test {
 
@@ -16,10 +17,10 @@ struct ManagerDesk : DeskHome {
     ManagerDesk() = default;
     // The manager made with the fixture, before the members of the test's own fixture.
     struct MadeAtOnce {};
-    explicit ManagerDesk(MadeAtOnce) : wm(WindowManager::make(loop)) {}
+    explicit ManagerDesk(MadeAtOnce) : wm(DeskAssembly::make(loop)) {}
 
     // A new manager on the desk as it stands (its displays known, nothing managed yet).
-    void makeManager() { wm = WindowManager::make(loop); }
+    void makeManager() { wm = DeskAssembly::make(loop); }
     // A new manager, set up by `before`, started and given `seconds` to discover and settle.
     void startDesk(double seconds, const std::function<void(WindowManager&)>& before = nullptr) {
         makeManager();

@@ -1,8 +1,8 @@
-// The parts the window manager is made with (the tile profiles, the drags and the healing among
-// them), built here where every folder they come from is in reach, and the service panels' return at start: each panel that was
-// open when the program last ran comes back only when its service can be reached (a Cloudflare
-// token is stored; this machine is enrolled with a fleet-comms hub). The stored choice stays as it
-// was otherwise.
+// The desk put together: the window manager made with the parts that come from every folder above
+// its own (the consoles' part, the tile profiles, the drags and the healing, the agent side, the
+// navigation, the services, the own tiles, the looks), each handed what it uses.
+#include "Vorn/shell/DeskAssembly.h"
+
 #include "Platform/ui/Window.h"
 #include "Vorn/agentdesk/DeskAgentWindows.h"
 #include "Vorn/agents/DeskAgents.h"
@@ -41,31 +41,31 @@ private:
     std::weak_ptr<WindowManager> wm_;
 };
 
-}  // namespace
-
-void WindowManager::makeServiceClients() {
-    auto documents = std::make_shared<ViewerDocumentOpener>(weak_from_this());
+// The parts the manager is made with, before its first display sync (which makes each display's
+// console through the consoles' part).
+void makeParts(WindowManager& wm) {
+    RunLoop& loop = wm.loop();
+    auto documents = std::make_shared<ViewerDocumentOpener>(wm.weak_from_this());
     // The user's actions, one for every part that runs them; the workspace switch is the desk's own.
-    userActions = std::make_shared<ShellUserActions>(weak_from_this());
-    workspaces->actions = userActions;
-    auto consoles = std::make_shared<DeskConsoleWindows>(*this, userActions);
-    consoleWindows = consoles;
-    tileProfiles = std::make_shared<TileProfiles>(*this);
-    profiles = tileProfiles;
-    drags = std::make_shared<DeskDrags>(*this);
-    healing = std::make_shared<DeskHealing>(*this);
-    health = healing;
-    agentHooks = std::make_shared<DeskAgents>(loop_, std::make_unique<DeskAgentWindows>(*this, documents));
-    navigation = std::make_shared<DeskNavigation>(*this, userActions);
-    auto serviceParts = std::make_shared<DeskServiceParts>(shared_from_this(), loop_);
-    services = serviceParts;
+    wm.userActions = std::make_shared<ShellUserActions>(wm.weak_from_this());
+    wm.workspaces->actions = wm.userActions;
+    auto consoles = std::make_shared<DeskConsoleWindows>(wm, wm.userActions);
+    wm.consoleWindows = consoles;
+    wm.tileProfiles = std::make_shared<TileProfiles>(wm);
+    wm.profiles = wm.tileProfiles;
+    wm.drags = std::make_shared<DeskDrags>(wm);
+    wm.healing = std::make_shared<DeskHealing>(wm);
+    wm.health = wm.healing;
+    wm.agentHooks = std::make_shared<DeskAgents>(loop, std::make_unique<DeskAgentWindows>(wm, documents));
+    wm.navigation = std::make_shared<DeskNavigation>(wm, wm.userActions);
+    auto serviceParts = std::make_shared<DeskServiceParts>(wm.shared_from_this(), loop);
+    wm.services = serviceParts;
     serviceParts->tolloPanel->documents = documents;
     consoles->readings = serviceParts->readings;
-    deskTiles = std::make_shared<DeskTiles>(*this);
-    ownTiles = deskTiles;
-    // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an
-    // envelope.
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    wm.deskTiles = std::make_shared<DeskTiles>(wm);
+    wm.ownTiles = wm.deskTiles;
+    // The document viewer: what the doctor reports of it.
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     serviceParts->doctorProbes = std::make_shared<DoctorProbes>();
     DoctorProbes& doctorProbes = *serviceParts->doctorProbes;
     doctorProbes.viewerOpen = [weak] {
@@ -78,12 +78,16 @@ void WindowManager::makeServiceClients() {
         return viewer && viewer->url ? *viewer->url : std::string();
     };
     // A reloaded configuration re-arms the action ring.
-    armRing = [weak] {
+    wm.armRing = [weak] {
         if (auto wm = weak.lock()) wm->navigation->ring().armZire();
     };
     // The look switches the menu and the configuration apply reach.
-    looks = std::make_shared<DeskLooks>(weak);
-    themeHost = looks.get();
+    wm.looks = std::make_shared<DeskLooks>(weak);
+    wm.themeHost = wm.looks.get();
 }
+
+}  // namespace
+
+std::shared_ptr<WindowManager> DeskAssembly::make(RunLoop& loop) { return WindowManager::make(loop, makeParts); }
 
 }  // namespace vorn
