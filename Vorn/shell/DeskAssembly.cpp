@@ -88,6 +88,8 @@ void makeParts(WindowManager& wm) {
 
 }  // namespace
 
-std::shared_ptr<WindowManager> DeskAssembly::make(RunLoop& loop) { return WindowManager::make(loop, makeParts); }
+std::shared_ptr<WindowManager> DeskAssembly::make(RunLoop& loop) {
+    return WindowManager::make(loop, makeParts);
+}
 
 }  // namespace vorn
