@@ -9,7 +9,6 @@
 
 namespace vorn {
 
-class DeskWorkspaces;
 class WindowManager;
 
 class ShellUserActions final : public UserActions {

@@ -1,7 +1,7 @@
 #pragma once
 // Where the bar event tap's clicks on the chrome go once the tap routes them: the console of the
 // display holding the point. The consoles implement it; the bar tap holds it weakly. Main thread.
-#include "VornCore/layout/Geometry.h"
+#include "VornCore/geometry/Rect.h"
 
 namespace vorn {
 
