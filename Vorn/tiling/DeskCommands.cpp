@@ -15,6 +15,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/DeskServiceHooks.h"
 #include "Vorn/windows/DeskCommands.h"
+#include "Vorn/windows/FindPanelToggle.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/RawValue.h"

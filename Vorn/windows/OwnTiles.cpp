@@ -13,6 +13,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskOwnTiles.h"
+#include "Vorn/windows/DeskServiceHooks.h"
 #include "Vorn/windows/DeskCore.h"
 
 namespace vorn {

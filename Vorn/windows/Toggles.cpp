@@ -4,6 +4,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskCore.h"
 
