@@ -1,7 +1,9 @@
-// Tabs leaving the tile and their agents ended or restarted: removing a tab, the polite end ("/exit",
+// Agents ended or restarted: the polite end ("/exit",
 // asking first when a person is there), restarting an exited agent, the stale-version restart and
 // notice, and the command line's end and restart by tab name or pid. Remote tabs are never
 // restarted, and a tab that cannot be ended says so instead of pretending.
+#include "Vorn/agenttile/EndRestart.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include "Platform/files/Paths.h"
@@ -30,30 +32,16 @@ bool stale(const LinkTile::Session& s, const std::optional<std::string>& install
 
 }  // namespace
 
-void LinkTile::unlink(int i) {
-    if (i < 0 || i >= int(sessions.size())) return;
-    sessions.erase(sessions.begin() + i);
-    if (!sessions.empty()) {
-        const int target = std::min(int(sessions.size()) - 1, current);
-        current = -1;  // the switch is always a real one: the removed tab's transcript goes
-        switchTo(target);
-    } else {
-        current = 0;
-        if (onEmpty) onEmpty();
-    }
-    if (onSessionsChanged) onSessionsChanged();
-}
-
-void LinkTile::confirmEnd(int i, bool thenRestart, bool ask) {
-    if (i < 0 || i >= int(sessions.size())) return;
-    const Session s = sessions[size_t(i)];
+void EndRestart::confirmEnd(int i, bool thenRestart, bool ask) {
+    if (i < 0 || i >= int(tile_.sessions.size())) return;
+    const LinkTile::Session s = tile_.sessions[size_t(i)];
     if (ask && !SessionEnd::confirm(s.name, s.host, s.state)) return;
     if (s.host.kind == AgentHost::Kind::other) {
-        if (!ask) flash(s.name + " CAN'T BE ENDED FROM VORN");
+        if (!ask) tile_.flash(s.name + " CAN'T BE ENDED FROM VORN");
         return;
     }
-    const std::string key = pillKey(s);
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+    const std::string key = tile_.pillKey(s);
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     SessionEnd::Callbacks callbacks;
     callbacks.exitMenu = [weak, key] {
         if (auto t = weak.lock()) t->stopTasksIfAsked(key);
@@ -76,24 +64,24 @@ void LinkTile::confirmEnd(int i, bool thenRestart, bool ask) {
         if (t->onEnded && pid > 0) t->onEnded(pid);
         auto index = t->indexByKey(key);
         if (!index) return;
-        if (thenRestart) t->restart(int(*index), false);
+        if (thenRestart) t->ends().restart(int(*index), false);
         else t->unlink(int(*index));
     };
     SessionEnd::run(s.name, s.pid, s.host, s.state, ask, std::move(callbacks));
 }
 
-void LinkTile::restartStaleIdle() {
+void EndRestart::restartStaleIdle() {
     std::vector<std::pair<std::string, std::string>> idle;  // (pill key, name)
     std::vector<std::string> busy;
-    for (const auto& s : sessions) {
+    for (const auto& s : tile_.sessions) {
         if (!stale(s, claudeInstalled)) continue;
-        if (s.state == "idle") idle.emplace_back(pillKey(s), s.name);
+        if (s.state == "idle") idle.emplace_back(tile_.pillKey(s), s.name);
         else busy.push_back(s.name);
     }
     const std::string version = claudeInstalled.value_or("");
     if (idle.empty()) {
-        if (!busy.empty()) flash("NO IDLE TAB TO RESTART \u00B7 " + std::to_string(busy.size()) + " BUSY");
-        else flash("EVERY TAB IS ON CLAUDE " + version);
+        if (!busy.empty()) tile_.flash("NO IDLE TAB TO RESTART \u00B7 " + std::to_string(busy.size()) + " BUSY");
+        else tile_.flash("EVERY TAB IS ON CLAUDE " + version);
         return;
     }
     auto join = [](const std::vector<std::string>& names) {
@@ -114,46 +102,46 @@ void LinkTile::restartStaleIdle() {
     if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
     // Each end may move the others: every tab is looked up again, and one gone by now is skipped.
     for (const auto& [key, name] : idle)
-        if (auto index = indexByKey(key)) confirmEnd(int(*index), true, false);
+        if (auto index = tile_.indexByKey(key)) confirmEnd(int(*index), true, false);
 }
 
-void LinkTile::restart(int i, bool fresh) {
-    if (i < 0 || i >= int(sessions.size())) return;
-    const Session& s = sessions[size_t(i)];
-    if (s.remote) return flash(s.name + " RUNS ON ANOTHER MAC \u2014 RESTART IT THERE");
-    if (!s.cwd) return flash(s.name + " \u00B7 NO FOLDER ON RECORD \u2014 CAN'T RESTART");
-    flash("RESTARTING " + s.name + (fresh ? " \u00B7 NEW CONVERSATION\u2026" : " \u00B7 RESUMING\u2026"));
-    if (!onRestart) return;
-    RestartRequest r;
+void EndRestart::restart(int i, bool fresh) {
+    if (i < 0 || i >= int(tile_.sessions.size())) return;
+    const LinkTile::Session& s = tile_.sessions[size_t(i)];
+    if (s.remote) return tile_.flash(s.name + " RUNS ON ANOTHER MAC \u2014 RESTART IT THERE");
+    if (!s.cwd) return tile_.flash(s.name + " \u00B7 NO FOLDER ON RECORD \u2014 CAN'T RESTART");
+    tile_.flash("RESTARTING " + s.name + (fresh ? " \u00B7 NEW CONVERSATION\u2026" : " \u00B7 RESUMING\u2026"));
+    if (!tile_.onRestart) return;
+    LinkTile::RestartRequest r;
     r.folder = *s.cwd;
     r.pid = s.pid;
     if (s.lane) r.lane = std::make_pair(s.lane->id, s.laneAgent);
     else if (!fresh) r.resume = s.sessionId;
-    onRestart(r);
+    tile_.onRestart(r);
 }
 
-void LinkTile::noteClaudeUpdate() {
+void EndRestart::noteClaudeUpdate() {
     claudeInstalled = ClaudeVersion::installed(readLink(Paths::home() + "/.local/bin/claude"));
-    if (!claudeInstalled || claudeInstalled == claudeAnnounced) return;
+    if (!claudeInstalled || claudeInstalled == announced_) return;
     std::vector<std::string> older;
-    for (const auto& s : sessions)
+    for (const auto& s : tile_.sessions)
         if (stale(s, claudeInstalled)) older.push_back(s.name);
     if (older.empty()) return;
-    claudeAnnounced = claudeInstalled;
+    announced_ = claudeInstalled;
     std::string names;
     for (const auto& n : older) names += (names.empty() ? "" : ", ") + n;
     Log::info("link: Claude " + *claudeInstalled + " installed \u2014 " + std::to_string(older.size()) +
               " tab(s) on older: " + names);
-    flash("CLAUDE " + *claudeInstalled + " INSTALLED \u00B7 " + std::to_string(older.size()) + " TAB" +
+    tile_.flash("CLAUDE " + *claudeInstalled + " INSTALLED \u00B7 " + std::to_string(older.size()) + " TAB" +
           (older.size() == 1 ? "" : "S") + " ON OLDER \u2191 \u00B7 RIGHT-CLICK \u2192 END & RESTART");
 }
 
-std::pair<bool, std::string> LinkTile::endTab(const std::string& word) {
-    auto j = TabCommands::endTarget(named(sessions), word);
+std::pair<bool, std::string> EndRestart::endTab(const std::string& word) {
+    auto j = TabCommands::endTarget(named(tile_.sessions), word);
     if (!j) return {false, "no tab " + word};
-    const Session& s = sessions[*j];
+    const LinkTile::Session& s = tile_.sessions[*j];
     if (s.host.kind == AgentHost::Kind::other) {
-        flash(s.name + " CAN'T BE ENDED FROM VORN");
+        tile_.flash(s.name + " CAN'T BE ENDED FROM VORN");
         return {false, s.name + " can't be ended from Vorn"};
     }
     const std::string name = s.name;
@@ -161,10 +149,10 @@ std::pair<bool, std::string> LinkTile::endTab(const std::string& word) {
     return {true, TabCommands::endReply(name)};
 }
 
-std::pair<bool, std::string> LinkTile::restartTab(const std::string& word, bool fresh) {
-    auto j = TabCommands::endTarget(named(sessions), word);
+std::pair<bool, std::string> EndRestart::restartTab(const std::string& word, bool fresh) {
+    auto j = TabCommands::endTarget(named(tile_.sessions), word);
     if (!j) return {false, "no tab " + word};
-    const Session s = sessions[*j];
+    const LinkTile::Session s = tile_.sessions[*j];
     if (s.remote) return {false, s.name + " runs on another Mac \u2014 restart it there"};
     if (s.state != "exited") return {false, TabCommands::notExitedReply(s.name, s.state)};
     restart(int(*j), fresh);

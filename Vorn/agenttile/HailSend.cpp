@@ -102,7 +102,7 @@ void LinkTile::ctrlC() {
     const Date now = std::chrono::system_clock::now();
     if (HailWindows::ctrlCEnds(lastCtrlC, now)) {
         lastCtrlC.reset();
-        return confirmEnd(current, false, true);
+        return ends_->confirmEnd(current, false, true);
     }
     lastCtrlC = now;
     const std::string name = tab->name;

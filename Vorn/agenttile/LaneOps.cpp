@@ -1,5 +1,7 @@
 // The command line's operations on a structured tab: say, answer, model, mode and interrupt over its
 // lane, answered with the lane's state, its pending question and whether this op was refused.
+#include "Vorn/agenttile/LaneOps.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include <nlohmann/json.hpp>
@@ -10,14 +12,14 @@
 
 namespace vorn {
 
-std::tuple<bool, std::string, std::string> LinkTile::laneOp(const std::string& tab, const std::string& op,
-                                                           const std::string& value) {
+std::tuple<bool, std::string, std::string> LaneOps::laneOp(const std::string& tab, const std::string& op,
+                                                          const std::string& value) {
     std::vector<TabCommands::Named> tabs;
-    for (const auto& s : sessions) tabs.push_back({s.name, s.pid, s.lane != nullptr});
+    for (const auto& s : tile_.sessions) tabs.push_back({s.name, s.pid, s.lane != nullptr});
     auto j = TabCommands::laneTarget(tabs, tab);
     if (!j) return {false, "no structured tab " + tab, ""};
-    switchTo(int(*j));
-    auto laneLink = sessions[*j].lane;
+    tile_.switchTo(int(*j));
+    auto laneLink = tile_.sessions[*j].lane;
     // The refusal reported is this op's own, never an earlier one's.
     laneLink->lastRefusal.reset();
     if (op == "say") {

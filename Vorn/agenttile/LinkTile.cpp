@@ -44,7 +44,9 @@ LinkTile::LinkTile() : review_(std::make_unique<ReviewNotes>(*this)), ideas_(std
       drill_(std::make_unique<SubagentDrill>(*this)),
       controls_(std::make_unique<ModeEffortModel>(*this)),
       agentsMenu_(std::make_unique<AgentsMenuView>(*this)),
-      slash_(std::make_unique<SlashLine>(*this)) {}
+      slash_(std::make_unique<SlashLine>(*this)),
+      laneOps_(std::make_unique<LaneOps>(*this)),
+      ends_(std::make_unique<EndRestart>(*this)) {}
 
 LinkTile::~LinkTile() {
     keys_.remove();
@@ -190,16 +192,16 @@ void LinkTile::build() {
         if (auto t = weak.lock()) t->unlink(i);
     };
     strip->onEnd = [weak](int i) {
-        if (auto t = weak.lock()) t->confirmEnd(i, false, true);
+        if (auto t = weak.lock()) t->ends().confirmEnd(i, false, true);
     };
     strip->onEndRestart = [weak](int i) {
-        if (auto t = weak.lock()) t->confirmEnd(i, true, true);
+        if (auto t = weak.lock()) t->ends().confirmEnd(i, true, true);
     };
     strip->onRestartStale = [weak] {
-        if (auto t = weak.lock()) t->restartStaleIdle();
+        if (auto t = weak.lock()) t->ends().restartStaleIdle();
     };
     strip->onRestart = [weak](int i, bool fresh) {
-        if (auto t = weak.lock()) t->restart(i, fresh);
+        if (auto t = weak.lock()) t->ends().restart(i, fresh);
     };
     strip->onOpenTerminal = [weak](int i) {
         auto t = weak.lock();

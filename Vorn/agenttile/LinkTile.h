@@ -12,11 +12,12 @@
 // pid alone: remote pids and lanes without an agent pid collide).
 //
 // The operations live in files named after them: TabSwitch, Refresh, Linking, HailSubmit, HailSend,
-// EndRestart, LaneOps, Answers, ScreenReading, Drawers. The remote tabs (RemoteTabs), the agents menu (AgentsMenuView), the voice
-// (PushToTalk), the mode, effort and model (ModeEffortModel), the review notes (ReviewNotes), the
-// clipboard strip (ClipStrip), the ideas drawer's slot (ThoughtsSlot), the subagent drill
-// (SubagentDrill), the slash commands (SlashLine) and the key monitors (TileKeyMonitors) are
-// components the tile owns, each made with it; the motion is TileMotion's.
+// Answers, ScreenReading, Drawers. The ends and restarts (EndRestart), the remote tabs (RemoteTabs),
+// the agents menu (AgentsMenuView), the voice (PushToTalk), the mode, effort and model
+// (ModeEffortModel), the review notes (ReviewNotes), the clipboard strip (ClipStrip), the ideas
+// drawer's slot (ThoughtsSlot), the subagent drill (SubagentDrill), the slash commands (SlashLine), the
+// command line's lane ops (LaneOps) and the key monitors (TileKeyMonitors) are components the tile
+// owns, each made with it; the motion is TileMotion's.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,6 +35,8 @@
 #include "Platform/ui/TextField.h"
 #include "Vorn/agenttile/AgentsMenuView.h"
 #include "Vorn/agenttile/ClipStrip.h"
+#include "Vorn/agenttile/EndRestart.h"
+#include "Vorn/agenttile/LaneOps.h"
 #include "Vorn/agenttile/ModeEffortModel.h"
 #include "Vorn/agenttile/PushToTalk.h"
 #include "Vorn/agenttile/ReviewNotes.h"
@@ -201,8 +204,6 @@ public:
     std::optional<std::string> spinnerWord;
     std::set<std::string> screenReading;  // pill keys with a screen read in flight
     bool refreshPosted = false;
-    std::optional<std::string> claudeInstalled;
-    std::optional<std::string> claudeAnnounced;
 
     // ---- Screen prompts.
     std::map<std::string, SorletRefusal> sorletRefusal;  // by pill key
@@ -318,18 +319,17 @@ public:
     void sendKeys(const Bytes& bytes, std::optional<std::string> key = std::nullopt,
                   std::function<void(bool)> done = nullptr);
 
-    // ---- Ending and restarting (EndRestart.cpp).
+    // ---- Ending and restarting (made with the tile); removing a tab is the tabs' (TabSwitch.cpp).
+    EndRestart& ends() const { return *ends_; }
     void unlink(int index);
-    void confirmEnd(int index, bool thenRestart, bool ask);
-    void restart(int index, bool fresh);
-    void restartStaleIdle();
-    void noteClaudeUpdate();
-    std::pair<bool, std::string> endTab(const std::string& tab);
-    std::pair<bool, std::string> restartTab(const std::string& tab, bool fresh);
+    std::pair<bool, std::string> endTab(const std::string& tab) { return ends_->endTab(tab); }
+    std::pair<bool, std::string> restartTab(const std::string& tab, bool fresh) { return ends_->restartTab(tab, fresh); }
 
     // ---- Command line (LaneOps.cpp).
     std::tuple<bool, std::string, std::string> laneOp(const std::string& tab, const std::string& op,
-                                                     const std::string& value);
+                                                     const std::string& value) {
+        return laneOps_->laneOp(tab, op, value);
+    }
 
     // ---- Answers (Answers.cpp).
     void answer(int code);
@@ -427,6 +427,8 @@ private:
     std::unique_ptr<AgentsMenuView> agentsMenu_;
     std::unique_ptr<SlashLine> slash_;
     std::unique_ptr<RemoteTabs> remote_;
+    std::unique_ptr<LaneOps> laneOps_;
+    std::unique_ptr<EndRestart> ends_;
     TileKeyMonitors keys_;
 };
 

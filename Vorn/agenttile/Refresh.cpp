@@ -124,7 +124,7 @@ void LinkTile::refresh() {
 
     if (remote_) remote_->pollLobby();
     for (auto& tab : sessions) refreshTab(tab, {});
-    noteClaudeUpdate();
+    ends_->noteClaudeUpdate();
 
     std::vector<SwitchStrip::Pill> pills;
     for (const auto& tab : sessions) {
@@ -136,8 +136,8 @@ void LinkTile::refresh() {
         p.bgListen = tab.bgListen;
         p.external = tab.host.inTerminalProgram();
         p.structured = tab.lane != nullptr;
-        if (!tab.lane && !tab.remote && tab.state != "exited" && ClaudeVersion::isOlder(tab.version, claudeInstalled))
-            p.update = TabRules::updateLabel(tab.version, claudeInstalled);
+        if (!tab.lane && !tab.remote && tab.state != "exited" && ClaudeVersion::isOlder(tab.version, ends_->claudeInstalled))
+            p.update = TabRules::updateLabel(tab.version, ends_->claudeInstalled);
         pills.push_back(std::move(p));
     }
     if (pills != strip->pills()) strip->setPills(std::move(pills));

@@ -139,4 +139,19 @@ LinkTile::Saved LinkTile::savedTabs() const {
     return out;
 }
 
+// A tab leaves the tile: the next one (or the last) is shown, none left tells the window manager.
+void LinkTile::unlink(int i) {
+    if (i < 0 || i >= int(sessions.size())) return;
+    sessions.erase(sessions.begin() + i);
+    if (!sessions.empty()) {
+        const int target = std::min(int(sessions.size()) - 1, current);
+        current = -1;  // the switch is always a real one: the removed tab's transcript goes
+        switchTo(target);
+    } else {
+        current = 0;
+        if (onEmpty) onEmpty();
+    }
+    if (onSessionsChanged) onSessionsChanged();
+}
+
 }  // namespace vorn

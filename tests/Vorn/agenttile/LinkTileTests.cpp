@@ -593,12 +593,12 @@ TEST(EndRestart, StaleIdleTabsRestartAfterOneQuestion) {
         exits.push_back(id + " " + text);
         return true;
     };
-    tile->claudeInstalled = "2.0.5";
+    tile->ends().claudeInstalled = "2.0.5";
     tab("NEW", "idle", "2.0.5");
-    tile->restartStaleIdle();
+    tile->ends().restartStaleIdle();
     EXPECT_EQ(tile->placeholder, "EVERY TAB IS ON CLAUDE 2.0.5");
     tab("BUSY", "working", "2.0.1");
-    tile->restartStaleIdle();
+    tile->ends().restartStaleIdle();
     EXPECT_EQ(tile->placeholder, "NO IDLE TAB TO RESTART \u00B7 1 BUSY");
     EXPECT_TRUE(AlertResponder::shown().empty());
 
@@ -606,7 +606,7 @@ TEST(EndRestart, StaleIdleTabsRestartAfterOneQuestion) {
     tab("NOVER", "idle", "");
     tile->sessions.back().version.reset();  // an unknown version is never older
     AlertResponder::queueButton("Cancel");
-    tile->restartStaleIdle();
+    tile->ends().restartStaleIdle();
     ASSERT_EQ(AlertResponder::shown().size(), 1u);
     const auto asked = AlertResponder::shown()[0];
     EXPECT_EQ(asked.messageText, "Restart 1 idle tab on Claude 2.0.5?");
@@ -615,7 +615,7 @@ TEST(EndRestart, StaleIdleTabsRestartAfterOneQuestion) {
     EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Restart", "Cancel"}));
     EXPECT_TRUE(exits.empty());
     AlertResponder::queueButton("Restart");
-    tile->restartStaleIdle();
+    tile->ends().restartStaleIdle();
     EXPECT_EQ(exits, std::vector<std::string>{"id-OLD /exit"});
     AlertResponder::reset();
     tile->close();
