@@ -19,7 +19,7 @@
 #include "Platform/system/PictureMemory.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/DeskSession.h"
+#include "Platform/session/DeskSession.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/shell/DeskAssembly.h"

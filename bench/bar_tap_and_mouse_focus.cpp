@@ -14,7 +14,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/CGEvent.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/desk/WindowList.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"

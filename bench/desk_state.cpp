@@ -13,7 +13,7 @@
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/files/AtomicFile.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/usage/UsageReaders.h"

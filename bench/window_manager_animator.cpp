@@ -9,7 +9,7 @@
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/ui/DisplayLink.h"
 #include "Vorn/windows/Animator.h"
 #include "VornCore/windows/Tween.h"

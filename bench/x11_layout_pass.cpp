@@ -18,7 +18,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/AXUIElement.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/x11/X11Desk.h"
 #include "VornCore/layout/DwindleTree.h"
 #include "bench/RatioReporter.h"

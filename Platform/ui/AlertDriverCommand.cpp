@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DriverCommands.h"
 #include "Platform/ui/Alert.h"
 
 namespace vorn::AlertDriverCommand {
@@ -56,6 +56,6 @@ Result<json, std::string> run(const json& request) {
     return json{{"alert", describe(*alert)}};
 }
 
-void install(DeskDriver& driver) { driver.addCommand("alert", run); }
+void install(DriverCommands& driver) { driver.addCommand("alert", run); }
 
 }  // namespace vorn::AlertDriverCommand

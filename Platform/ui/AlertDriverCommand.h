@@ -12,12 +12,12 @@
 
 namespace vorn {
 
-class DeskDriver;
+class DriverCommands;
 
 namespace AlertDriverCommand {
 
 Result<nlohmann::json, std::string> run(const nlohmann::json& request);
-void install(DeskDriver& driver);
+void install(DriverCommands& driver);
 
 }  // namespace AlertDriverCommand
 }  // namespace vorn

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DriverCommands.h"
 #include "Platform/ui/StatusItem.h"
 
 namespace vorn::MenuDriverCommand {
@@ -65,6 +65,6 @@ Result<json, std::string> run(const json& request) {
     return json{{"menu", menu->title}, {"items", titles}, {"outline", menu->outline()}};
 }
 
-void install(DeskDriver& driver) { driver.addCommand("menu", run); }
+void install(DriverCommands& driver) { driver.addCommand("menu", run); }
 
 }  // namespace vorn::MenuDriverCommand

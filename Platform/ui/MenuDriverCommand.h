@@ -9,12 +9,12 @@
 
 namespace vorn {
 
-class DeskDriver;
+class DriverCommands;
 
 namespace MenuDriverCommand {
 
 Result<nlohmann::json, std::string> run(const nlohmann::json& request);
-void install(DeskDriver& driver);
+void install(DriverCommands& driver);
 
 }  // namespace MenuDriverCommand
 }  // namespace vorn

@@ -1,15 +1,12 @@
 #include "Platform/ui/OpenPanel.h"
 
-#include <cstdio>
 #include <deque>
 
 #include "Platform/log/SystemLog.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/FileChooser.h"
 #include "Platform/ui/Window.h"
-#if VORN_X11
-#include "Platform/x11/X11WindowServer.h"
-#endif
+#include "Platform/ui/WindowServerLink.h"
 
 namespace vorn {
 
@@ -54,18 +51,9 @@ namespace {
 
 // The portal's name for a window: "x11:" and its id in hexadecimal on a real X display.
 std::string portalParent(uint32_t number) {
-#if VORN_X11
     auto& app = Application::shared();
     if (number == 0 && app.keyWindow()) number = app.keyWindow()->windowNumber();
-    if (number != 0 && dynamic_cast<X11WindowServer*>(&app.windowServer())) {
-        char text[24];
-        std::snprintf(text, sizeof text, "x11:%x", number);
-        return text;
-    }
-#else
-    (void)number;
-#endif
-    return "";
+    return number != 0 ? app.windowServer().portalWindowName(number) : "";
 }
 
 }  // namespace

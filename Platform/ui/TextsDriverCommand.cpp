@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/desk/CGGeometry.h"
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DriverCommands.h"
 #include "Platform/graphics/TextLayer.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/TextField.h"
@@ -91,6 +91,6 @@ Result<json, std::string> run(const json& request) {
 
 void addReader(Reader reader) { readers().push_back(std::move(reader)); }
 
-void install(DeskDriver& driver) { driver.addCommand("texts", run); }
+void install(DriverCommands& driver) { driver.addCommand("texts", run); }
 
 }  // namespace vorn::TextsDriverCommand

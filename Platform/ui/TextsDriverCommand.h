@@ -15,7 +15,7 @@
 
 namespace vorn {
 
-class DeskDriver;
+class DriverCommands;
 class View;
 
 namespace TextsDriverCommand {
@@ -25,7 +25,7 @@ Result<nlohmann::json, std::string> run(const nlohmann::json& request);
 // the reader answers the text a view shows, or none for views it does not know.
 using Reader = std::function<std::optional<std::string>(const View&)>;
 void addReader(Reader reader);
-void install(DeskDriver& driver);
+void install(DriverCommands& driver);
 
 }  // namespace TextsDriverCommand
 }  // namespace vorn

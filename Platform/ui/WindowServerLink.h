@@ -64,6 +64,9 @@ public:
     // the shape of a cursor name ("arrow", "pointingHand", "iBeam"…).
     virtual void setKeyWindow(uint32_t) {}
     virtual void setCursor(const std::string&) {}
+    // How the desktop's portals name this window as the parent of a dialog they show ("x11:" and its
+    // id on a real X display); empty where the window server has no such name.
+    virtual std::string portalWindowName(uint32_t) const { return ""; }
 };
 
 }  // namespace vorn

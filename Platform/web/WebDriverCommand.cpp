@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DriverCommands.h"
 #include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/web/EnginePage.h"
 #include "Platform/web/WebView.h"
@@ -74,7 +74,7 @@ Result<json, std::string> run(const json& request) {
     return tl::unexpected("web: no such request \"" + what + "\"");
 }
 
-void install(DeskDriver& driver) {
+void install(DriverCommands& driver) {
     driver.addCommand("web", run);
     // The line over a page (the engine missing, or what its owner says the page cannot do) is
     // where the driver reads the desk's texts.

@@ -20,12 +20,12 @@
 
 namespace vorn {
 
-class DeskDriver;
+class DriverCommands;
 
 namespace WebDriverCommand {
 
 Result<nlohmann::json, std::string> run(const nlohmann::json& request);
-void install(DeskDriver& driver);
+void install(DriverCommands& driver);
 
 }  // namespace WebDriverCommand
 }  // namespace vorn

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DriverCommands.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/x11/X11WindowServer.h"
 
@@ -34,7 +34,7 @@ json menusJson(const X11WindowServer& link) {
 
 }  // namespace
 
-void install(DeskDriver& driver, std::weak_ptr<X11WindowServer> link) {
+void install(DriverCommands& driver, std::weak_ptr<X11WindowServer> link) {
     driver.addCommand("chrome", [link](const json& request) -> Result<json, std::string> {
         auto l = link.lock();
         if (!l) return unexpected(std::string("no own windows"));

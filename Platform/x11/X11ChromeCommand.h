@@ -10,12 +10,12 @@
 
 namespace vorn {
 
-class DeskDriver;
+class DriverCommands;
 class X11WindowServer;
 
 namespace X11ChromeCommand {
 
-void install(DeskDriver& driver, std::weak_ptr<X11WindowServer> link);
+void install(DriverCommands& driver, std::weak_ptr<X11WindowServer> link);
 
 }  // namespace X11ChromeCommand
 }  // namespace vorn

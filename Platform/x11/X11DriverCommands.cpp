@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DriverCommands.h"
 #include "Platform/desk/DeskInputCommands.h"
 #include "Platform/x11/X11Desk.h"
 #include "Platform/files/Paths.h"
@@ -59,7 +59,7 @@ Result<json, std::string> screenshot(X11Desk& desk, const std::string& shotDir, 
 
 }  // namespace
 
-void install(DeskDriver& driver, std::shared_ptr<X11Desk> desk, std::string shotDir, std::function<void()> settle) {
+void install(DriverCommands& driver, std::shared_ptr<X11Desk> desk, std::string shotDir, std::function<void()> settle) {
     driver.addCommand("state", [desk](const json&) -> Result<json, std::string> { return state(*desk); });
     driver.addCommand("screenshot", [desk, shotDir, settle](const json& req) {
         if (settle) settle();

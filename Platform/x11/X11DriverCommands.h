@@ -9,13 +9,13 @@
 
 namespace vorn {
 
-class DeskDriver;
+class DriverCommands;
 class X11Desk;
 
 namespace X11DriverCommands {
 
 // `settle` runs before a screenshot reads the screen (the program's own pending repaints).
-void install(DeskDriver& driver, std::shared_ptr<X11Desk> desk, std::string shotDir, std::function<void()> settle = nullptr);
+void install(DriverCommands& driver, std::shared_ptr<X11Desk> desk, std::string shotDir, std::function<void()> settle = nullptr);
 
 }  // namespace X11DriverCommands
 }  // namespace vorn

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -512,6 +513,12 @@ void X11WindowServer::setKeyWindow(uint32_t number) {
     if (it == surfaces_.end() || !it->second.mapped) return;
     xcb_set_input_focus(c(), XCB_INPUT_FOCUS_POINTER_ROOT, number, XCB_CURRENT_TIME);
     desk_->connection().flush();
+}
+
+std::string X11WindowServer::portalWindowName(uint32_t number) const {
+    char text[24];
+    std::snprintf(text, sizeof text, "x11:%x", number);
+    return text;
 }
 
 void X11WindowServer::setCursor(const std::string& name) {

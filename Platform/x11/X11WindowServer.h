@@ -77,6 +77,7 @@ public:
     bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const override;
     void setKeyWindow(uint32_t number) override;
     void setCursor(const std::string& name) override;
+    std::string portalWindowName(uint32_t number) const override;
 
     // Repaints every dirty window now (a screenshot waits for the screen to be current).
     void presentDirty();

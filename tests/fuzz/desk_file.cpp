@@ -8,8 +8,8 @@
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorn;

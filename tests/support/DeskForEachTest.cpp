@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn::test {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <mutex>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/desk/WindowBackend.h"
 #include "x11/X11DeskFixture.h"
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/audio/MicrophoneAccess.h"
-#include "Platform/desk/DeskDriver.h"
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/DeskDriver.h"
+#include "Platform/simdesk/DeskFile.h"
 #include "Platform/desk/DeskFixture.h"
 #include "support/TestSupport.h"
 

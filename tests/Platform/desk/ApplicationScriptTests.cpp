@@ -5,7 +5,7 @@
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/AXUIElement.h"
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/simdesk/DeskDriver.h"
 #include "Platform/desk/DeskFixture.h"
 
 namespace vorn {

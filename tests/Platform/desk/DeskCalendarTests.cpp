@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/DeskDriver.h"
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/DeskDriver.h"
+#include "Platform/simdesk/DeskFile.h"
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/ui/EventStore.h"
 #include "support/TestSupport.h"

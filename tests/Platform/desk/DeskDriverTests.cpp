@@ -7,7 +7,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/simdesk/DeskDriver.h"
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/files/Paths.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CarbonHotKeys.h"
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/DeskFile.h"
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"

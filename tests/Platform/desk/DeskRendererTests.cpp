@@ -3,7 +3,7 @@
 #include <cairo.h>
 
 #include "Platform/desk/DeskFixture.h"
-#include "Platform/desk/DeskRenderer.h"
+#include "Platform/simdesk/DeskRenderer.h"
 #include "support/TestSupport.h"
 
 namespace vorn {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/DeskFile.h"
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/desk/NSWorkspace.h"
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskDriver.h"
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/AlertDriverCommand.h"
 #include "Platform/ui/StackView.h"

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Platform/desk/CGEvent.h"
-#include "Platform/desk/DeskDriver.h"
-#include "Platform/desk/DeskRenderer.h"
+#include "Platform/simdesk/DeskDriver.h"
+#include "Platform/simdesk/DeskRenderer.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Image.h"
-#include "Platform/ui/DeskWindowServer.h"
+#include "Platform/simdesk/DeskWindowServer.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/StatusItem.h"
 #include "Platform/ui/Window.h"

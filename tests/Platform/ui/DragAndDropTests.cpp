@@ -7,7 +7,7 @@
 #include "Platform/graphics/Image.h"
 #include "Platform/graphics/TiffImage.h"
 #include "Platform/ui/DraggingDestination.h"
-#include "Platform/ui/DropDriverCommand.h"
+#include "Platform/simdesk/DropDriverCommand.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/View.h"

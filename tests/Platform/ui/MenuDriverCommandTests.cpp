@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskDriver.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/ui/StatusItem.h"

@@ -9,7 +9,7 @@
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/ask/AskBubble.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/desk/CGEvent.h"
-#include "Platform/ui/DeskWindowServer.h"
+#include "Platform/simdesk/DeskWindowServer.h"
 #include "Vorn/input/Gestures.h"
 #include "tests/Vorn/windows/DeskHome.h"
 

@@ -8,7 +8,7 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskEvent.h"
 #include "Platform/graphics/Bitmap.h"
-#include "Platform/ui/DeskWindowServer.h"
+#include "Platform/simdesk/DeskWindowServer.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/input/KeyCardView.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/desk/CGEvent.h"
-#include "Platform/ui/DeskWindowServer.h"
+#include "Platform/simdesk/DeskWindowServer.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/DeskWorkspaces.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Vorn/theme/MotionPreference.h"

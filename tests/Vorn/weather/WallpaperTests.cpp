@@ -7,8 +7,8 @@
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskRenderer.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskRenderer.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/AtomicFile.h"

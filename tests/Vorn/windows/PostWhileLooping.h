@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 
 namespace vorn::test {
 

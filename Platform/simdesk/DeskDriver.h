@@ -7,19 +7,16 @@
 // Commands ("cmd"): state, open, close, frame, minimize, fullscreen, focus, tab, select-tab, sheets,
 // title, script, corner-radius, launch, quit, activate, hide, unhide, behaviour, mouse, click, drag, key, flags, scroll, gesture,
 // display (add, remove, resize, move), sleep, wake, lock, unlock, screensaver, trust, space, expose,
-// secure-input, screenshot; and the commands other parts of the platform add (addCommand).
+// secure-input, screenshot; and the commands other parts of the platform add (DriverCommands).
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "Platform/core/RunLoop.h"
+#include "Platform/desk/DriverCommands.h"
 #include "Platform/net/LineServer.h"
 #include "VornCore/Result.h"
 
@@ -27,7 +24,7 @@ namespace vorn {
 
 class Desk;
 
-class DeskDriver {
+class DeskDriver : public DriverCommands {
 public:
     // `shotDir` is where screenshots go when a request names no folder. Without a desk (a real
     // display's window system) only the commands added with addCommand are served; the others answer
@@ -47,11 +44,6 @@ public:
     // Answers one request line (without its line feed).
     std::string handle(const std::string& line);
 
-    // A command served by another part of the platform (the application kit's menus, for one): it gets
-    // the whole request and answers the fields of a successful reply, or the reason of a refusal.
-    using Command = std::function<Result<nlohmann::json, std::string>(const nlohmann::json& request)>;
-    void addCommand(const std::string& name, Command command);
-
 private:
     // Answers a request once the input posted before it has been delivered.
     void answer(LineServer::ClientId client, std::string line);
@@ -59,7 +51,6 @@ private:
     std::shared_ptr<Desk> desk_;
     RunLoop& loop_;
     std::string shotDir_;
-    std::map<std::string, Command> extraCommands_;
     uid_t owner_ = ::getuid();
     bool refusedPeerLogged_ = false;
     LineServer server_;

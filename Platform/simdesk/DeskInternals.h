@@ -6,8 +6,8 @@
 
 #include "Platform/desk/AXNotifier.h"
 #include "Platform/desk/CarbonHotKeys.h"
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskRenderer.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskRenderer.h"
 #include "Platform/desk/EventTap.h"
 #include "Platform/desk/DeskEvent.h"
 #include "Platform/desk/RunLoopSource.h"

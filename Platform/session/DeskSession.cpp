@@ -1,18 +1,18 @@
-#include "Platform/ui/DeskSession.h"
+#include "Platform/session/DeskSession.h"
 
 #include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskDriver.h"
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskDriver.h"
+#include "Platform/simdesk/DeskFile.h"
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/AlertDriverCommand.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Cursor.h"
-#include "Platform/ui/DeskWindowServer.h"
-#include "Platform/ui/DropDriverCommand.h"
+#include "Platform/simdesk/DeskWindowServer.h"
+#include "Platform/simdesk/DropDriverCommand.h"
 #include "Platform/ui/EventConversion.h"
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/ui/TextsDriverCommand.h"

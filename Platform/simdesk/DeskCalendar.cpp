@@ -1,4 +1,4 @@
-#include "Platform/desk/DeskCalendar.h"
+#include "Platform/simdesk/DeskCalendar.h"
 
 #include <cmath>
 #include <cstdio>

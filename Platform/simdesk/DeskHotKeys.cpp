@@ -2,7 +2,7 @@
 // test scripts them, and a key press matching a registered chord firing the handlers on the main loop.
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/CarbonHotKeys.h"
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/simdesk/DeskInternals.h"
 
 namespace vorn {
 

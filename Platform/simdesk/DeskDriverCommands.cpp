@@ -4,12 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/audio/MicrophoneAccess.h"
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskCalendar.h"
-#include "Platform/desk/DeskDriver.h"
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskCalendar.h"
+#include "Platform/simdesk/DeskDriver.h"
+#include "Platform/simdesk/DeskFile.h"
 #include "Platform/desk/DeskInputCommands.h"
-#include "Platform/desk/DeskRenderer.h"
+#include "Platform/simdesk/DeskRenderer.h"
 #include "Platform/desk/ThermalState.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/files/Paths.h"
@@ -394,8 +394,6 @@ private:
 
 }  // namespace
 
-void DeskDriver::addCommand(const std::string& name, Command command) { extraCommands_[name] = std::move(command); }
-
 std::string DeskDriver::handle(const std::string& line) {
     json req = json::parse(line, nullptr, false);
     json out;
@@ -406,9 +404,9 @@ std::string DeskDriver::handle(const std::string& line) {
     } else {
         try {
             std::string cmd = req["cmd"].get<std::string>();
-            auto extra = extraCommands_.find(cmd);
+            const Command* extra = command(cmd);
             Answer answer = json::object();
-            if (extra != extraCommands_.end()) answer = extra->second(req);
+            if (extra) answer = (*extra)(req);
             else if (desk_) answer = Commands(*desk_, shotDir_).run(cmd, req);
             // Without a simulated desk only the commands served for the real window system remain.
             else answer = unexpected(cmd + " is simulator-only: this desk is a real X display");

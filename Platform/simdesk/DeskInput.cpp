@@ -5,7 +5,7 @@
 // own-event sink or its foreign-event sink.
 #include <limits>
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/simdesk/DeskInternals.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/desk/TapChain.h"
 

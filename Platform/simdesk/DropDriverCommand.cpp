@@ -1,15 +1,15 @@
-#include "Platform/ui/DropDriverCommand.h"
+#include "Platform/simdesk/DropDriverCommand.h"
 
 #include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskDriver.h"
 #include "Platform/desk/KeyNames.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/DeskWindowServer.h"
+#include "Platform/simdesk/DeskWindowServer.h"
 #include "Platform/ui/DraggingDestination.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/Window.h"

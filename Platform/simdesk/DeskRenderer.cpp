@@ -1,4 +1,4 @@
-#include "Platform/desk/DeskRenderer.h"
+#include "Platform/simdesk/DeskRenderer.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 
 #include "Platform/graphics/Image.h"
 

@@ -2,7 +2,7 @@
 // the Accessibility tree under its application element that a reader of banners walks.
 #include <algorithm>
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/simdesk/DeskInternals.h"
 
 namespace vorn {
 

@@ -1,7 +1,7 @@
 // The desk driver's socket: a line server on the main loop that answers every request line.
-#include "Platform/desk/DeskDriver.h"
+#include "Platform/simdesk/DeskDriver.h"
 
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/Desk.h"
 
 #include "Platform/files/Paths.h"
 #include "Platform/log/SystemLog.h"

@@ -2,7 +2,7 @@
 // few ordinary applications with one or two windows each.
 #include <string>
 
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/DeskFile.h"
 
 namespace vorn::DeskFile {
 

@@ -1,7 +1,7 @@
 // The simulated desk's windows in plain values, straight from its model: what the typed window
 // interface reads and writes, with the applications' own rules for frames and none of
 // Accessibility's messaging.
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/simdesk/DeskInternals.h"
 
 namespace vorn {
 

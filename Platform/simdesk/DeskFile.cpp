@@ -1,4 +1,4 @@
-#include "Platform/desk/DeskFile.h"
+#include "Platform/simdesk/DeskFile.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 
 #include "Platform/audio/MicrophoneAccess.h"
 #include "Platform/desk/CarbonHotKeys.h"
-#include "Platform/desk/DeskCalendar.h"
-#include "Platform/desk/Desk.h"
+#include "Platform/simdesk/DeskCalendar.h"
+#include "Platform/simdesk/Desk.h"
 #include "Platform/desk/ThermalState.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/Color.h"

@@ -1,7 +1,7 @@
-#include "Platform/ui/DeskWindowServer.h"
+#include "Platform/simdesk/DeskWindowServer.h"
 
-#include "Platform/desk/Desk.h"
-#include "Platform/desk/DeskRenderer.h"
+#include "Platform/simdesk/Desk.h"
+#include "Platform/simdesk/DeskRenderer.h"
 #include "Platform/desk/DeskEvent.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/core/RunLoop.h"

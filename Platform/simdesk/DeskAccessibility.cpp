@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/simdesk/DeskInternals.h"
 
 namespace vorn {
 

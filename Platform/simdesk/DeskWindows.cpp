@@ -2,7 +2,7 @@
 // tabs, and this application's own windows in the shared number space.
 #include <algorithm>
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/simdesk/DeskInternals.h"
 
 namespace vorn {
 

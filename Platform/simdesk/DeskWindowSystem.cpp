@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "Platform/desk/AXObserver.h"
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/simdesk/DeskInternals.h"
 
 namespace vorn {
 

@@ -1,0 +1,121 @@
+# Rooms built as layered libraries. The root ARCHITECTURE.md names a room's folders in layers, in a
+# block of its own ("```platform-layers", lines "N: folder folder …"; scripts/folder-layers checks
+# the includes against the same block). Each layer is one static library of every .cpp below its
+# folders, linking the layer under it and so every lower one; the room's own name is an interface
+# library over its top layer, which is what the programs and the tests link.
+#
+# Static libraries alone never fail on a call into a higher layer: the program links every layer and
+# the call resolves. So each layer also builds a small program of its own (<layer>_links, in
+# layer-links/) that links every object of the layer (whole archive) against the layers under it
+# alone: a call upward is an undefined reference there, and the normal build stops on it. These
+# programs are linked only, never run; they skip debug info, which the linker would only copy.
+
+# The layers of `block` in ARCHITECTURE.md as "N:folder,folder" items (N the layer's number).
+function(vorn_read_layers block out)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/ARCHITECTURE.md lines)
+  set(inside FALSE)
+  set(layers)
+  foreach(line IN LISTS lines)
+    if(NOT inside)
+      if(line MATCHES "^```${block}$")
+        set(inside TRUE)
+      endif()
+      continue()
+    endif()
+    if(line MATCHES "^```")
+      break()
+    endif()
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    if(line MATCHES "^[ ]*([0-9]+):(.*)$")
+      set(number ${CMAKE_MATCH_1})
+      string(STRIP "${CMAKE_MATCH_2}" folders)
+      string(REGEX REPLACE "[ ]+" "," folders "${folders}")
+      list(APPEND layers "${number}:${folders}")
+    endif()
+  endforeach()
+  if(NOT layers)
+    message(FATAL_ERROR "ARCHITECTURE.md has no ${block} block")
+  endif()
+  set(${out} ${layers} PARENT_SCOPE)
+endfunction()
+
+# vorn_layered_room(name dir block [EXCLUDE regex…] [LINKS target…] [JOIN first-last…]): the
+# libraries name_<N>, one per layer of `block` with sources, each linking LINKS and the layer under
+# it; `name` over them all. Sets name_LAYERS in the caller to the layer libraries, lowest first, for
+# settings every layer takes. A .cpp of the room outside every listed folder stops the configure:
+# each folder is placed on purpose.
+# JOIN "2-7" builds layers 2 to 7 as one library (name_2) while a lower one of them still calls into
+# a higher one; the join is taken off when the last such call is gone.
+function(vorn_layered_room name dir block)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LINKS;JOIN" ${ARGN})
+  vorn_read_layers(${block} layers)
+  # Layers joined to a lower one take its number.
+  foreach(join IN LISTS ARG_JOIN)
+    if(NOT join MATCHES "^([0-9]+)-([0-9]+)$")
+      message(FATAL_ERROR "JOIN ${join}: expected first-last")
+    endif()
+    set(first ${CMAKE_MATCH_1})
+    set(last ${CMAKE_MATCH_2})
+    set(joined)
+    foreach(layer IN LISTS layers)
+      string(REGEX MATCH "^[0-9]+" number "${layer}")
+      if(number GREATER first AND NOT number GREATER last)
+        string(REGEX REPLACE "^[0-9]+:" "${first}:" layer "${layer}")
+      endif()
+      list(APPEND joined "${layer}")
+    endforeach()
+    set(layers ${joined})
+  endforeach()
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER all EXCLUDE REGEX "${ex}")
+  endforeach()
+  # The numbers in order, each with its folders (a joined layer's folders added to the first's).
+  set(numbers)
+  foreach(layer IN LISTS layers)
+    string(REGEX MATCH "^[0-9]+" number "${layer}")
+    string(REGEX REPLACE "^[0-9]+:" "" folders "${layer}")
+    string(REPLACE "," ";" folders "${folders}")
+    if(NOT number IN_LIST numbers)
+      list(APPEND numbers ${number})
+      set(folders_${number})
+    endif()
+    list(APPEND folders_${number} ${folders})
+  endforeach()
+  set(placed)
+  set(below)
+  set(targets)
+  foreach(number IN LISTS numbers)
+    set(sources)
+    foreach(folder IN LISTS folders_${number})
+      set(in ${all})
+      list(FILTER in INCLUDE REGEX "^${dir}/${folder}/")
+      list(APPEND sources ${in})
+    endforeach()
+    list(APPEND placed ${sources})
+    if(NOT sources)
+      continue()
+    endif()
+    set(lib ${name}_${number})
+    add_library(${lib} STATIC ${sources})
+    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(${lib} PUBLIC ${ARG_LINKS} ${below})
+    vorn_unity_later(${lib})
+    if(NOT VORN_FUZZ)
+      add_executable(${lib}_links ${CMAKE_SOURCE_DIR}/cmake/VornLayerLinks.cpp)
+      target_link_libraries(${lib}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+      target_link_options(${lib}_links PRIVATE -Wl,--strip-debug)
+      set_target_properties(${lib}_links PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer-links)
+    endif()
+    set(below ${lib})
+    list(APPEND targets ${lib})
+  endforeach()
+  list(REMOVE_ITEM all ${placed})
+  if(all)
+    list(JOIN all "\n  " unplaced)
+    message(FATAL_ERROR "these sources lie in no layer of ARCHITECTURE.md's ${block} block:\n  ${unplaced}")
+  endif()
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE ${below})
+  set(${name}_LAYERS ${targets} PARENT_SCOPE)
+endfunction()
