@@ -14,7 +14,7 @@
 
 #include "Vorn/base/CommandResult.h"
 #include "VornCore/agents/AgentHost.h"
-#include "VornCore/agents/BridgeAgent.h"
+#include "VornCore/bridge/BridgeAgent.h"
 #include "VornCore/agents/NewSession.h"
 #include "VornCore/agents/SessionLedger.h"
 

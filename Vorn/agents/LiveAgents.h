@@ -13,7 +13,7 @@
 
 #include "VornCore/agenttile/LinkFinder.h"
 #include "VornCore/bridge/BridgeAgent.h"
-#include "VornCore/layout/RingLooks.h"
+#include "VornCore/theme/RingLooks.h"
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/ContextGauge.h"

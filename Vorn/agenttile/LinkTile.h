@@ -47,7 +47,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/base/CommandResult.h"
 #include "VornCore/agents/AgentHost.h"
-#include "VornCore/agents/BridgeAgent.h"
+#include "VornCore/bridge/BridgeAgent.h"
 #include "VornCore/agents/NewSession.h"
 #include "VornCore/agents/RemoteLobbyRules.h"
 #include "VornCore/agents/ScreenPicker.h"

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "VornCore/agents/BridgeAgent.h"
+#include "VornCore/bridge/BridgeAgent.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agenttile/ChipRow.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 
 namespace vorn {
 

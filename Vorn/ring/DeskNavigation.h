@@ -17,7 +17,7 @@
 #include "Platform/graphics/Geometry.h"
 #include "Vorn/windows/FindPanelToggle.h"
 #include "VornCore/layout/Geometry.h"
-#include "VornCore/layout/RingLooks.h"
+#include "VornCore/theme/RingLooks.h"
 #include "VornCore/layout/WindowSearch.h"
 
 namespace vorn {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "VornCore/layout/RingLooks.h"
+#include "VornCore/theme/RingLooks.h"
 #include "VornCore/theme/SRGBColour.h"
 
 namespace vorn {

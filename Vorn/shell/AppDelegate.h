@@ -20,7 +20,7 @@
 #include "Platform/ui/StatusItem.h"
 #include "Vorn/shell/ShellServices.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 
 namespace vorn {
 

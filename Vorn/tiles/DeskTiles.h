@@ -13,7 +13,7 @@
 
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/windows/DeskOwnTiles.h"
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 
 namespace vorn {
 

@@ -10,19 +10,19 @@ namespace {
 
 bool isControl(char16_t c) { return (c < 0x20 && c != u'\n' && c != u'\t') || (c >= 0x7f && c <= 0x9f); }
 
-std::string number(double v) { return fmt::format("{:g}", v); }
+std::string styleNumber(double v) { return fmt::format("{:g}", v); }
 
 std::string faceText(const Face& f) {
     static const char* kinds[] = {"display", "system", "code", "mono"};
     static const char* weights[] = {"", " medium", " semibold", " bold"};
-    return fmt::format("{} {}{}{}", kinds[static_cast<int>(f.kind)], number(f.size), weights[static_cast<int>(f.weight)],
+    return fmt::format("{} {}{}{}", kinds[static_cast<int>(f.kind)], styleNumber(f.size), weights[static_cast<int>(f.weight)],
                        f.italic ? " italic" : "");
 }
 
 std::string tintText(const Tint& t) {
     static const char* roles[] = {"text", "primary", "panel", "alert", "accent", "amber", "ink(amber)"};
     std::string out = t.role == Tint::Role::accent ? fmt::format("accent{}", t.accent) : roles[static_cast<int>(t.role)];
-    if (t.alpha != 1) out += "@" + number(t.alpha);
+    if (t.alpha != 1) out += "@" + styleNumber(t.alpha);
     return out;
 }
 
@@ -133,15 +133,15 @@ std::string StyledText::dump() const {
     for (const StyledRun& run : runs_) {
         const StyledAttrs& a = run.attrs;
         out += quoted(Utf16Text::toUtf8(run.text)) + " " + faceText(a.face) + " " + tintText(a.colour);
-        if (a.kern != 0) out += " kern=" + number(a.kern);
+        if (a.kern != 0) out += " kern=" + styleNumber(a.kern);
         if (a.background) out += " bg=" + tintText(*a.background);
         if (a.underline) out += " underline=" + tintText(*a.underline);
         if (a.paragraph) {
             const Paragraph& p = *a.paragraph;
-            if (p.headIndent > 0) out += " hang=" + number(p.headIndent);
+            if (p.headIndent > 0) out += " hang=" + styleNumber(p.headIndent);
             if (p.cell)
                 out += fmt::format(" cell={},{}/{} pad={}{}", p.cell->row, p.cell->column, p.cell->columns,
-                                   number(p.cell->padding), p.cell->header ? " header" : "");
+                                   styleNumber(p.cell->padding), p.cell->header ? " header" : "");
             if (!p.cell && p.headIndent <= 0) out += " para";
         }
         if (a.copy) out += " copy=" + quoted(*a.copy);

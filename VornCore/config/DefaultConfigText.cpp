@@ -4,7 +4,7 @@
 
 #include "VornCore/config/TOMLString.h"
 #include "VornCore/config/VornConfig.h"
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 
 namespace vorn::DefaultConfigText {
 

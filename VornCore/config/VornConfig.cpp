@@ -1,6 +1,6 @@
 #include "VornCore/config/VornConfig.h"
 
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "VornCore/agents/BridgeAgent.h"
+#include "VornCore/bridge/BridgeAgent.h"
 #include "VornCore/agents/SessionLedger.h"
 #include "VornCore/agents/TermZera.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 #include "support/LoopbackHTTPServer.h"
 
 namespace vorn::test {

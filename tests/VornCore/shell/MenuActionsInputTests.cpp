@@ -2,7 +2,7 @@
 
 #include "VornCore/shell/PanelAddress.h"
 #include "VornCore/shell/TargetDisplay.h"
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 
 namespace vorn {
 namespace {

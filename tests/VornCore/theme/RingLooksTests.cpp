@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "VornCore/layout/RingLooks.h"
+#include "VornCore/theme/RingLooks.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {

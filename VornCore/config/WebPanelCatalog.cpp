@@ -1,4 +1,4 @@
-#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/config/WebPanelCatalog.h"
 
 namespace vorn::WebPanelCatalog {
 

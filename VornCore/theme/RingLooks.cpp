@@ -1,4 +1,4 @@
-#include "VornCore/layout/RingLooks.h"
+#include "VornCore/theme/RingLooks.h"
 
 #include <array>
 #include <utility>

@@ -1,3 +1,0 @@
-#pragma once
-// The board's agent row lives with the board's other rules.
-#include "VornCore/bridge/BridgeAgent.h"
