@@ -33,7 +33,7 @@ public:
     void refresh() override;
     // At start: the tile comes back when it was open and a token is stored.
     void reopen();
-    // The `cloudflare` verb (Vorn/control/ServiceCommands.cpp) and the status it answers with.
+    // The `cloudflare` verb (CloudflarePanelVerb.cpp) and the status it answers with.
     nlohmann::json status();
     CommandResult cli(const std::vector<std::string>& words);
 

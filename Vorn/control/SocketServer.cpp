@@ -15,7 +15,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/LineServer.h"
 #include "Vorn/control/CommandTable.h"
-#include "Vorn/control/DeferredReply.h"
+#include "Vorn/base/DeferredReply.h"
 #include "Vorn/control/StatusSnapshot.h"
 #include "Vorn/agents/ControlCaller.h"
 #include "Vorn/desk/StateStore.h"

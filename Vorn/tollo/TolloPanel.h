@@ -46,7 +46,7 @@ public:
     // of these.
     bool view(const std::string& target);
     void envelope(const std::string& channel, long long seq);
-    // The `tollo` verb (Vorn/control/ServiceCommands.cpp) and the status it answers with.
+    // The `tollo` verb (TolloPanelVerb.cpp) and the status it answers with.
     nlohmann::json status();
     CommandResult cli(const std::vector<std::string>& words);
 

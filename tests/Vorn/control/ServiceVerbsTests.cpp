@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/cloudflare/CloudflareClient.h"
-#include "Vorn/control/DeferredReply.h"
+#include "Vorn/base/DeferredReply.h"
 #include "Vorn/control/ServiceVerbs.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/windows/DeskSizes.h"

@@ -12,7 +12,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/StreamSocket.h"
 #include "Vorn/agents/SorletGate.h"
-#include "Vorn/control/DeferredReply.h"
+#include "Vorn/base/DeferredReply.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/base/Log.h"
 #include "support/TestSupport.h"

@@ -1,26 +1,17 @@
-// The `cloudflare` and `tollo` verbs and the status reports every accepted sub-verb answers with.
-#include <chrono>
-
+// The `cloudflare` verb and the status report every accepted sub-verb answers with.
 #include <nlohmann/json.hpp>
 
+#include "Vorn/base/CommandResult.h"
+#include "Vorn/base/DeferredReply.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/cloudflare/CloudflareTile.h"
-#include "Vorn/tollo/TolloTile.h"
-#include "Vorn/tollo/TolloClient.h"
-#include "Vorn/tollo/TolloPanel.h"
-#include "Vorn/base/CommandResult.h"
-#include "Vorn/control/DeferredReply.h"
 #include "VornCore/cloudflare/CloudflareDashboard.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn {
 
 namespace {
-
-double wallNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // Refused `cloudflare open`: how to store the token it needs, and first to start a Secret Service
 // where there is none to store it in.
@@ -35,11 +26,6 @@ CommandResult noToken(CloudflareClient* client) {
 nlohmann::json CloudflarePanel::status() {
     const bool token = client && client->tokenPresent();
     return ServiceReports::cloudflareReport(token, tile != nullptr, tile && tile->view->scanning(), snapshot.get());
-}
-
-nlohmann::json TolloPanel::status() {
-    return ServiceReports::tolloReport(TolloClient::enrolled(), tile != nullptr, scanning, failure.get(), snapshot.get(),
-                                       wallNow());
 }
 
 CommandResult CloudflarePanel::cli(const std::vector<std::string>& words) {
@@ -75,30 +61,6 @@ CommandResult CloudflarePanel::cli(const std::vector<std::string>& words) {
         refresh();
     } else if (sub != "status") {
         return CommandResult::refusal(ReplyCode::usage, "usage: vorn cloudflare [open|close|refresh|status]");
-    }
-    return CommandResult::success(status());
-}
-
-CommandResult TolloPanel::cli(const std::vector<std::string>& words) {
-    if (!TolloClient::enrolled())
-        return CommandResult::refusal(ReplyCode::notFound,
-                                      "this machine is not enrolled on a tollo hub (no ~/.tollo/satellite.json) \u2014 "
-                                      "tollo enroll --hub <hub-url>");
-    const std::string sub = words.empty() ? "status" : words[0];
-    if (sub == "open") {
-        if (!isOpen()) toggle();
-    } else if (sub == "close") {
-        if (isOpen()) toggle();
-    } else if (sub == "refresh") {
-        refresh();
-    } else if (sub == "view") {
-        if (words.size() < 2 || !view(words[1]))
-            return CommandResult::refusal(
-                ReplyCode::usage,
-                "usage: vorn tollo view needs|channels|listen|ledger|requests|roster|#<channel>|#<channel>:<seq>");
-    } else if (sub != "status") {
-        return CommandResult::refusal(ReplyCode::usage,
-                                      "usage: vorn tollo [open|close|refresh|status|view <section|#channel>]");
     }
     return CommandResult::success(status());
 }
