@@ -1,9 +1,9 @@
 #pragma once
 // Terminal sessions in holders as a part of the desk: the attached terminal tiles, the agent side's
 // interface, the holder programs and their one-shot verbs, structured and linked sessions, the `term`
-// verb and the agent tile's tabs across restarts (Vorn/agents/HolderPaths.cpp;
+// verb's sessions and the agent tile's tabs across restarts (Vorn/agents/HolderPaths.cpp;
 // Vorn/agentdesk/TermSessions.cpp, NewStructured.cpp, NewLinked.cpp, NewSessionStart.cpp,
-// HailHolder.cpp, AgentTabsRestore.cpp; Vorn/control/TermCommand*.cpp). A part of the agent side
+// HailHolder.cpp, AgentTabsRestore.cpp; the verb itself is Vorn/control/TermCommand.h). A part of the agent side
 // (Vorn/agents/DeskAgents.h), made with it. Main thread only.
 #include <cstdint>
 #include <map>
@@ -61,10 +61,9 @@ public:
     // A reloaded configuration's terminal font, given to every open terminal tile that lacks it.
     void applyTermFont(const VornConfig& config);
     CommandResult endHolderCLI(const std::string& id);
-    CommandResult cliTerm(const std::vector<std::string>& words);
-    // The agents a `move --when-idle` watch waits for, by pid: one watch each.
+    // The agents a `move --when-idle` watch waits for, by pid: one watch each (the `term` verb's,
+    // Vorn/control/TermMoveCommands.cpp).
     std::set<int64_t> moveWatches;
-    void watchIdle(int64_t pid, const std::string& label, int count);
     // The agent tile's tabs in the user defaults, and reopened from them at start.
     void saveMulti();
     void restoreMulti();

@@ -5,6 +5,7 @@
 
 #include "VornCore/bridge/BridgeAgent.h"
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/AgentPrompts.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -32,7 +33,7 @@ std::shared_ptr<AskEngine> makeEngine(DeskCore& wm) {
     engine->dispatch = [weak](const std::string& agent, const std::string& text) {
         auto w = weak.lock();
         if (!w) return std::string("No window manager.");
-        CommandResult r = deskAgents(*w).holders->cliTerm({"hail", agent, text});
+        CommandResult r = AgentPrompts::prompt(deskAgents(*w).holders->agentSide(), "hail", {agent, text});
         if (r.ok) return "Hailed " + agent + ": \u201c" + text + "\u201d";
         Json data = Json::parse(r.data, nullptr, false);
         return "Couldn't hail " + agent + ": " + (data.is_string() ? data.get<std::string>() : r.data);

@@ -1,7 +1,8 @@
 #pragma once
 // The window manager's side of the ask engine: the engine made on first use with the agent names of
 // the bridge board, the links of an agent's transcript (or of the agent tile's chips) and hails
-// through the `term` command, each giving nothing once the window manager is gone.
+// as the `term hail` verb sends them (Vorn/agents/AgentPrompts.h), each giving nothing once the window
+// manager is gone.
 #include <memory>
 #include <optional>
 #include <string>

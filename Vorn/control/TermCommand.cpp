@@ -1,12 +1,16 @@
 // The `term` verb: the sub-verb is matched in its fixed order and its words go to its group.
-#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
 
+#include <algorithm>
+
+#include "Vorn/agents/AgentPrompts.h"
+#include "Vorn/agents/DeskAgents.h"
+#include "Vorn/agents/TermSessions.h"
 #include "VornCore/control/TermWords.h"
 
-namespace vorn {
+namespace vorn::TermCommand {
 
-CommandResult TermSessions::cliTerm(const std::vector<std::string>& words) {
+CommandResult run(DeskAgents& side, const Words& words) {
     const std::string first = words.empty() ? "list" : words.front();
     auto sub = TermWords::match(first);
     if (!sub) return CommandResult::refusal(ReplyCode::usage, TermWords::kUsage);
@@ -18,11 +22,13 @@ CommandResult TermSessions::cliTerm(const std::vector<std::string>& words) {
     auto in = [&](const std::vector<std::string_view>& group) {
         return std::find(group.begin(), group.end(), *sub) != group.end();
     };
-    if (in(holderVerbs)) return TermCommand::holder(side, *sub, rest);
-    if (in(boardVerbs)) return TermCommand::boards(agentSide(), *sub, rest);
-    if (in(promptVerbs)) return TermCommand::prompt(agentSide(), *sub, rest);
-    if (*sub == "move" || *sub == "resume") return TermCommand::moves(side, *sub, rest);
-    return TermCommand::tabs(agentSide(), *sub, rest);
+    // The agent side is asked for only by the groups that use it: asking makes its stand-in.
+    TermSessions& sessions = *side.holders;
+    if (in(holderVerbs)) return holder(side, *sub, rest);
+    if (in(boardVerbs)) return boards(sessions.agentSide(), *sub, rest);
+    if (in(promptVerbs)) return AgentPrompts::prompt(sessions.agentSide(), *sub, rest);
+    if (*sub == "move" || *sub == "resume") return moves(side, *sub, rest);
+    return tabs(sessions.agentSide(), *sub, rest);
 }
 
-}  // namespace vorn
+}  // namespace vorn::TermCommand

@@ -1,6 +1,6 @@
 #pragma once
-// The `term` verb's sub-verb groups, each in its own file; `TermSessions::cliTerm` matches the
-// sub-verb and hands its words to one of them. Main thread only.
+// The `term` verb: `run` matches the sub-verb and hands its words to one of its groups, each in its own
+// file (the prompting group is the agent side's, Vorn/agents/AgentPrompts.h). Main thread only.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,14 +19,15 @@ namespace TermCommand {
 
 using Words = std::vector<std::string>;
 
+// The whole verb, its sub-verb first (none: list).
+CommandResult run(DeskAgents& side, const Words& words);
+
 // Holder sessions: new, structured, list, attach, kill, link-holder, screen, ghost, keys.
 CommandResult holder(DeskAgents& side, std::string_view sub, const Words& words);
 // The agent tile, its files drawer and review notes, the bridge board: multi, files, review, bridge.
 CommandResult boards(AgentDesk& agents, std::string_view sub, const Words& words);
 // Agent tabs: link, commands, links, find, drill, end, restart, lane.
 CommandResult tabs(AgentDesk& agents, std::string_view sub, const Words& words);
-// Prompting an agent: mode, model, effort, answer, hail.
-CommandResult prompt(AgentDesk& agents, std::string_view sub, const Words& words);
 // Moving and resuming sessions: move, resume.
 CommandResult moves(DeskAgents& side, std::string_view sub, const Words& words);
 

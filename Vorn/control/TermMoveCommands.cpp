@@ -17,6 +17,36 @@ namespace {
 using json = nlohmann::json;
 using namespace TermWords;
 
+// Every interval while the agent is busy: moves it once it is idle, gives up after 30 minutes or when it
+// cannot move; ends the watch when the agent is gone.
+void watchIdle(DeskAgents& side, int64_t pid, const std::string& label, int count) {
+    TermSessions& sessions = *side.holders;
+    AgentDesk& agents = sessions.agentSide();
+    auto board = agents.bridgeAgents();
+    auto it = std::find_if(board.begin(), board.end(), [&](const BridgeAgent& a) { return a.record.pid == pid; });
+    const std::optional<std::string> blocker = it == board.end() ? std::nullopt : agents.moveBlocker(*it);
+    switch (idleStep(it != board.end(), blocker, count)) {
+        case IdleStep::gone:
+            sessions.moveWatches.erase(pid);
+            return;
+        case IdleStep::move:
+            sessions.moveWatches.erase(pid);
+            Log::info("move: " + label + " is idle \u2014 moving");
+            agents.moveToVorn({*it}, false);
+            return;
+        case IdleStep::giveUp:
+            sessions.moveWatches.erase(pid);
+            if (count >= kIdleLastCount) Log::warn("move: " + label + " never went idle in 30 min \u2014 not moved");
+            else Log::warn("move: " + label + " can't move (" + *blocker + ") \u2014 not moved");
+            return;
+        case IdleStep::again:
+            side.loop.after(kIdleInterval, [weak = side.weak_from_this(), pid, label, count] {
+                if (auto m = weak.lock()) watchIdle(*m, pid, label, count + 1);
+            });
+            return;
+    }
+}
+
 CommandResult move(DeskAgents& side, const Words& words) {
     AgentDesk& agents = side.holders->agentSide();
     auto board = agents.bridgeAgents();
@@ -37,7 +67,7 @@ CommandResult move(DeskAgents& side, const Words& words) {
         if (side.holders->moveWatches.insert(agent.record.pid).second) {
             Log::info("move: " + agent.label() + " will move when idle");
             side.loop.after(kIdleInterval, [weak = side.weak_from_this(), pid = agent.record.pid, label = agent.label()] {
-                if (auto m = weak.lock()) m->holders->watchIdle(pid, label, 0);
+                if (auto m = weak.lock()) watchIdle(*m, pid, label, 0);
             });
         }
         return CommandResult::success({{"agent", agent.label()}, {"status", status}});
@@ -86,33 +116,6 @@ CommandResult resume(DeskAgents& side, const Words& words) {
 }
 
 }  // namespace
-
-void TermSessions::watchIdle(int64_t pid, const std::string& label, int count) {
-    AgentDesk& agents = agentSide();
-    auto board = agents.bridgeAgents();
-    auto it = std::find_if(board.begin(), board.end(), [&](const BridgeAgent& a) { return a.record.pid == pid; });
-    const std::optional<std::string> blocker = it == board.end() ? std::nullopt : agents.moveBlocker(*it);
-    switch (idleStep(it != board.end(), blocker, count)) {
-        case IdleStep::gone:
-            moveWatches.erase(pid);
-            return;
-        case IdleStep::move:
-            moveWatches.erase(pid);
-            Log::info("move: " + label + " is idle \u2014 moving");
-            agents.moveToVorn({*it}, false);
-            return;
-        case IdleStep::giveUp:
-            moveWatches.erase(pid);
-            if (count >= kIdleLastCount) Log::warn("move: " + label + " never went idle in 30 min \u2014 not moved");
-            else Log::warn("move: " + label + " can't move (" + *blocker + ") \u2014 not moved");
-            return;
-        case IdleStep::again:
-            side.loop.after(kIdleInterval, [weak = side.weak_from_this(), pid, label, count] {
-                if (auto m = weak.lock()) m->holders->watchIdle(pid, label, count + 1);
-            });
-            return;
-    }
-}
 
 namespace TermCommand {
 

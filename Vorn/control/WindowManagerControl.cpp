@@ -10,6 +10,7 @@
 #include "Vorn/comms/DeskComms.h"
 #include "Vorn/control/CommsCommand.h"
 #include "Vorn/control/DeskReports.h"
+#include "Vorn/control/TermCommand.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/windows/UserActions.h"
 #include "Vorn/windows/DeskCommands.h"
@@ -123,7 +124,7 @@ CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& wor
 CommandResult WindowManagerControl::cliTerm(const std::vector<std::string>& words) {
     auto wm = wm_.lock();
     if (!wm) return CommandResult::refusal(ReplyCode::noManager, "term: no window manager");
-    return deskAgents(*wm).holders->cliTerm(words);
+    return TermCommand::run(deskAgents(*wm), words);
 }
 
 }  // namespace vorn

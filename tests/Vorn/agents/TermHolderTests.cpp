@@ -14,6 +14,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/control/TermCommand.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
 
@@ -32,7 +33,7 @@ struct TermHolder : ManagerDesk {
         deskAgents(*wm).holders->agentDesk = agents;
     }
     ~TermHolder() override {
-        for (const auto& id : started) deskAgents(*wm).holders->cliTerm({"kill", id});
+        for (const auto& id : started) TermCommand::run(deskAgents(*wm), {"kill", id});
         for (const auto& id : started)
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
@@ -41,7 +42,7 @@ struct TermHolder : ManagerDesk {
         wm.reset();
     }
     json run(std::vector<std::string> words, int code = 0) {
-        CommandResult r = deskAgents(*wm).holders->cliTerm(words);
+        CommandResult r = TermCommand::run(deskAgents(*wm), words);
         EXPECT_EQ(r.code, code) << ::testing::PrintToString(words) << " " << r.data;
         return json::parse(r.data);
     }

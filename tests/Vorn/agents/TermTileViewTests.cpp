@@ -16,6 +16,7 @@
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/control/TermCommand.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/text/UnicodeText.h"
@@ -36,7 +37,7 @@ struct TermTileView : ManagerDesk {
         deskAgents(*wm).holders->agentDesk = std::make_shared<ScriptedAgentDesk>();
     }
     ~TermTileView() override {
-        for (const auto& id : started) deskAgents(*wm).holders->cliTerm({"kill", id});
+        for (const auto& id : started) TermCommand::run(deskAgents(*wm), {"kill", id});
         for (const auto& id : started)
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
@@ -50,7 +51,7 @@ struct TermTileView : ManagerDesk {
     std::shared_ptr<TermTile> start(std::vector<std::string> command) {
         std::vector<std::string> words{"new", "--"};
         words.insert(words.end(), command.begin(), command.end());
-        CommandResult r = deskAgents(*wm).holders->cliTerm(words);
+        CommandResult r = TermCommand::run(deskAgents(*wm), words);
         json made = json::parse(r.data, nullptr, false);
         if (!made.is_object() || !made.contains("id")) {
             ADD_FAILURE() << r.data;

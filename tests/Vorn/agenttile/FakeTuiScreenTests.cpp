@@ -24,6 +24,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agenttile/LiveRow.h"
 #include "Vorn/agenttile/StreamView.h"
+#include "Vorn/control/TermCommand.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
 #include "support/TestPaths.h"
 
@@ -55,7 +56,7 @@ struct ScreenReadingFakeTui : ManagerDesk {
     ~ScreenReadingFakeTui() override {
         agents->closeLink();
         if (!id.empty()) {
-            deskAgents(*wm).holders->cliTerm({"kill", id});
+            TermCommand::run(deskAgents(*wm), {"kill", id});
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
         }
@@ -81,7 +82,7 @@ struct ScreenReadingFakeTui : ManagerDesk {
     bool start() {
         const std::string api = home / "api";
         Paths::makeDirectories(api);
-        CommandResult made = deskAgents(*wm).holders->cliTerm({"new", "--cwd", api, "--", std::string(VORN_FIXTURES_DIR) + "/agents/fake-claude-tui"});
+        CommandResult made = TermCommand::run(deskAgents(*wm), {"new", "--cwd", api, "--", std::string(VORN_FIXTURES_DIR) + "/agents/fake-claude-tui"});
         auto r = json::parse(made.data, nullptr, false);
         if (made.code != 0 || !r.contains("id")) return false;
         id = r["id"];

@@ -8,6 +8,7 @@
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/CommandResult.h"
+#include "Vorn/control/TermCommand.h"
 #include "VornCore/control/TermWords.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -26,7 +27,7 @@ struct TermVerbs : ManagerDesk {
         deskAgents(*wm).holders->agentDesk = agents;
         agents->board = {boardAgent(101, "/w/api"), boardAgent(102, "/w/api", "api·2"), boardAgent(103, "/w/web")};
     }
-    CommandResult run(std::vector<std::string> words) { return deskAgents(*wm).holders->cliTerm(words); }
+    CommandResult run(std::vector<std::string> words) { return TermCommand::run(deskAgents(*wm), words); }
     static json data(const CommandResult& r) { return json::parse(r.data); }
 };
 

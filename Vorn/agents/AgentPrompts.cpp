@@ -1,16 +1,17 @@
-// `term` prompting an agent through its tab: hail, answer, and the mode, model and effort controls.
-// The tab is brought to the front before the value is checked.
+// Prompting an agent through its tab: hail, answer, and the mode, model and effort controls (the `term`
+// verb's prompting group and the ask engine's hails). The tab is brought to the front before the
+// value is checked.
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/AgentPrompts.h"
 #include "Vorn/agents/ControlCaller.h"
-#include "Vorn/control/TermCommand.h"
 #include "VornCore/agents/SessionControls.h"
 #include "VornCore/control/TermWords.h"
 
-namespace vorn::TermCommand {
+namespace vorn::AgentPrompts {
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string listed(const List& list, Get get) {
 
 }  // namespace
 
-CommandResult prompt(AgentDesk& agents, std::string_view sub, const Words& words) {
+CommandResult prompt(AgentDesk& agents, std::string_view sub, const std::vector<std::string>& words) {
     const std::string verb(sub);
     if (words.size() < 2) return CommandResult::refusal(ReplyCode::usage, "usage: vorn term " + verb + " <agent> <value>");
     auto board = agents.bridgeAgents();
@@ -64,4 +65,4 @@ CommandResult prompt(AgentDesk& agents, std::string_view sub, const Words& words
                                    {"status", "sent \u2014 see the VORN\u00B7DERODADODE tile and vorn.log"}});
 }
 
-}  // namespace vorn::TermCommand
+}  // namespace vorn::AgentPrompts
