@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/desk/WindowList.h"
 #include "Platform/desk/WindowSystem.h"
 #include "Platform/system/Processes.h"
