@@ -70,6 +70,10 @@ inline constexpr CGEventField kCGScrollWheelEventScrollPhase = 99;
 inline constexpr CGEventField kCGScrollWheelEventMomentumPhase = 123;
 // Not a public field of the real framework: the simulated trackpad's natural-scrolling flag.
 inline constexpr CGEventField kVornScrollWheelEventInvertedFromDevice = 1000;
+// Nor these: a pinch's change of magnification and a rotation's turn in degrees (counter-clockwise),
+// what NSEvent's magnification and rotation give of a magnify and a rotate event.
+inline constexpr CGEventField kVornGestureMagnification = 1001;
+inline constexpr CGEventField kVornGestureRotation = 1002;
 inline constexpr CGEventField kCGMouseEventWindowUnderMousePointer = 91;
 
 using CGMouseButton = uint32_t;

@@ -8,6 +8,7 @@
 #include <xcb/randr.h>
 #include <xcb/res.h>
 #include <xcb/xcb_keysyms.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <chrono>
@@ -431,8 +432,12 @@ void X11Desk::handle(xcb_generic_event_t* event) {
     settingsEvent(event);
     if (screenSaverEvent(event)) return;
     if (type == XCB_GE_GENERIC && xinputOpcode_ &&
-        reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == xinputOpcode_)
-        return rawInput(*reinterpret_cast<xcb_ge_generic_event_t*>(event));
+        reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == xinputOpcode_) {
+        auto& generic = *reinterpret_cast<xcb_ge_generic_event_t*>(event);
+        if (generic.event_type >= XCB_INPUT_GESTURE_PINCH_BEGIN && generic.event_type <= XCB_INPUT_GESTURE_SWIPE_END)
+            return gestureInput(generic);
+        return rawInput(generic);
+    }
     if (randr_ && type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY) return scheduleDisplayRefresh();
     if (randr_ && type == randrEvent_ + XCB_RANDR_NOTIFY) return scheduleDisplayRefresh();
     switch (type) {

@@ -38,6 +38,7 @@
 #include "Platform/x11/WindowKind.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11TapRouter.h"
+#include "Platform/x11/XIGestures.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/notifications/NotificationCenter.h"
 
@@ -111,6 +112,9 @@ public:
         std::function<bool(bool keys)> ownsInput;
         // The display's resolution changed (Xft.dpi): every own window is placed and drawn anew.
         std::function<void()> rescaled;
+        // A touchpad gesture begun over an own window: its gesture events and, for a swipe, its phased
+        // scrolling, each as the kit's event for the window under the pointer.
+        std::function<void(const CGEventRef&)> touchpad;
     };
     void setOwnWindowHooks(OwnWindowHooks hooks);
     // The program's own windows, front to back, as the window list shows them with the clients (by
@@ -349,6 +353,8 @@ private:
     void fakeKey(CGKeyCode key, bool down);
     bool listenToRawInput();
     void rawInput(const xcb_ge_generic_event_t& event);
+    // A touchpad's pinch or swipe (XInput 2.4), as the desk's gesture events (X11DeskGestures.cpp).
+    void gestureInput(const xcb_ge_generic_event_t& event);
     void postNow(const CGEventRef& event);
     std::vector<std::shared_ptr<EventTap>> validTaps();
     void pressedOn(xcb_window_t child);
@@ -391,6 +397,8 @@ private:
     AXNotifier notifier_;
     uint8_t randrEvent_ = 0;
     uint8_t xinputOpcode_ = 0;  // 0: no raw input, so listen-only taps hear nothing
+    x11::GestureTranslator gestures_;  // main loop only
+    bool gestureOnOwn_ = false;        // the running gesture began over an own window
     bool randr_ = false;
     bool displayRefreshPosted_ = false;
     bool stopped_ = false;

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "Platform/desk/EventTap.h"
+#include "Platform/log/SystemLog.h"
 #include "Platform/x11/KeySyms.h"
 #include "Platform/x11/X11Desk.h"
 
@@ -319,21 +320,30 @@ bool X11Desk::listenToRawInput() {
     xcb_connection_t* c = x_->raw();
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_input_id);
     if (!ext || !ext->present) return false;
-    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr);
-    bool raw = version && (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 1));
+    // The server answers the lower of its version and the one asked; gestures are sent only to a
+    // client that asked for 2.4.
+    auto* version = xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 4), nullptr);
+    x11::XISelection selection =
+        version ? x11::XISelection::forServer(reinterpret_cast<const uint8_t*>(version), sizeof *version) : x11::XISelection{};
     std::free(version);
-    if (!raw) return false;
+    if (!selection.raw) return false;
     xinputOpcode_ = ext->major_opcode;
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t mask;
-    } select;
-    select.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    select.head.mask_len = 1;
-    select.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
-                  XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
-                  XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
-    xcb_input_xi_select_events(c, x_->root(), 1, &select.head);
+    auto select = [&](const x11::XISelection& s) {
+        std::vector<uint32_t> request(sizeof(xcb_input_event_mask_t) / 4 + s.mask.size());
+        auto* head = reinterpret_cast<xcb_input_event_mask_t*>(request.data());
+        head->deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+        head->mask_len = uint16_t(s.mask.size());
+        std::copy(s.mask.begin(), s.mask.end(), request.begin() + sizeof(xcb_input_event_mask_t) / 4);
+        xcb_generic_error_t* error = xcb_request_check(c, xcb_input_xi_select_events_checked(c, x_->root(), 1, head));
+        std::free(error);
+        return error == nullptr;
+    };
+    // Another client holding the root's gestures refuses the whole request: the raw input alone then.
+    if (selection.gestures && !select(selection)) {
+        SystemLog::info("desk: touchpad gestures are not heard (another program on the display takes them)");
+        selection = selection.withoutGestures();
+    }
+    if (!selection.gestures) select(selection);
     return true;
 }
 

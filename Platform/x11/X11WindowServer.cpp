@@ -194,6 +194,7 @@ std::shared_ptr<X11WindowServer> X11WindowServer::attach(std::shared_ptr<X11Desk
     hooks.restacked = [self] { self->restack(); };
     hooks.ownsInput = [self](bool keys) { return keys ? self->focused_ != 0 : self->pointerOver_ != 0 || self->popUpGrabbed_; };
     hooks.rescaled = [self] { self->rescale(); };
+    hooks.touchpad = [self](const CGEventRef& e) { self->touchpadEvent(e); };
     link->desk_->setOwnWindowHooks(std::move(hooks));
     link->following_ = DeskFollower(link->desk_->workspaceCenter(), getpid(), [self] { self->layoutMenuBars(); });
     // The general pasteboard is the CLIPBOARD selection, the selection pasteboard PRIMARY.

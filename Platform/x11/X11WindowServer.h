@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/desk/CGEvent.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/LayerChanges.h"
 #include "Platform/ui/DeskFollower.h"
@@ -194,6 +195,8 @@ private:
     bool handle(const xcb_generic_event_t* event);
     void pointerEvent(const xcb_generic_event_t* event);
     void keyEvent(const xcb_key_press_event_t& e, bool down);
+    // A touchpad gesture's event (or a swipe's phased scrolling) for the own window under the pointer.
+    void touchpadEvent(const CGEventRef& event);
     void menuPopUpEvent(const xcb_generic_event_t* event);
     void scrollUnderPointer();
     void stepArrowScroll();

@@ -157,6 +157,15 @@ void X11WindowServer::keyEvent(const xcb_key_press_event_t& e, bool down) {
     markDirty(e.event);
 }
 
+void X11WindowServer::touchpadEvent(const CGEventRef& event) {
+    if (!pointerOver_ || !surfaces_.count(pointerOver_) || surfaces_.at(pointerOver_).kind != Kind::kit) return;
+    Event kit = EventConversion::eventFrom(event);
+    kit.windowNumber = pointerOver_;
+    kit.timestamp = loop_.now();
+    Application::shared().sendEvent(kit);
+    if (kit.type == EventType::scrollWheel) markDirty(pointerOver_);
+}
+
 void X11WindowServer::focusEvent(xcb_window_t window, bool in) {
     if (in) {
         focused_ = window;

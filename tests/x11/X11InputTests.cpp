@@ -1,10 +1,12 @@
 // Input on the X11 desk: hot keys as passive grabs (a chord held by another client is refused),
 // posting through XTEST (keys posted while a hot key's chord is down wait for its release), and the
-// screen as it truly is.
+// screen as it truly is; the touchpad's gestures selected where the server has them.
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/CarbonHotKeys.h"
@@ -166,6 +168,43 @@ TEST_F(X11Input, AListenOnlyTapHearsWhatOtherClientsAreTyped) {
     fake(own_, XCB_KEY_RELEASE, a);
     sync(own_);
     EXPECT_FALSE(within(0.5, [] { return gTappedKeys > 2; }));
+    CFMachPortInvalidate(tap);
+}
+
+// Xvfb has no touchpad, so no gesture comes: what shows is the desk's selection on the root as the
+// server keeps it (the gesture events beside the raw input where the server speaks XInput 2.4, the
+// raw input alone on an older one), and that asking for them spoilt nothing the raw input brings.
+TEST_F(X11Input, TheRootHearsTouchpadGesturesWhereTheServerHasThem) {
+    ASSERT_TRUE(startDesk());
+    auto* version = xcb_input_xi_query_version_reply(own_, xcb_input_xi_query_version(own_, 2, 4), nullptr);
+    ASSERT_TRUE(version);
+    const bool serverHasGestures =
+        version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 4);
+    std::free(version);
+    xcb_connection_t* desk = desk_->connection().raw();
+    auto* reply = xcb_input_xi_get_selected_events_reply(desk, xcb_input_xi_get_selected_events(desk, root_), nullptr);
+    ASSERT_TRUE(reply);
+    std::vector<uint32_t> words;
+    for (auto it = xcb_input_xi_get_selected_events_masks_iterator(reply); it.rem; xcb_input_event_mask_next(&it))
+        if (it.data->deviceid == XCB_INPUT_DEVICE_ALL_MASTER)
+            words.assign(xcb_input_event_mask_mask(it.data),
+                         xcb_input_event_mask_mask(it.data) + xcb_input_event_mask_mask_length(it.data));
+    std::free(reply);
+    auto selected = [&](int type) { return size_t(type / 32) < words.size() && (words[type / 32] >> (type % 32)) & 1; };
+    EXPECT_TRUE(selected(XCB_INPUT_RAW_KEY_PRESS) && selected(XCB_INPUT_RAW_BUTTON_PRESS) && selected(XCB_INPUT_RAW_MOTION));
+    for (int type = XCB_INPUT_GESTURE_PINCH_BEGIN; type <= XCB_INPUT_GESTURE_SWIPE_END; ++type)
+        EXPECT_EQ(selected(type), serverHasGestures) << "event type " << type;
+
+    // The raw input still reaches a listening tap.
+    gTappedKeys = gTappedClicks = 0;
+    auto tap = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                                CGEventMaskBit(kCGEventKeyDown) | CGEventMaskBit(kCGEventGestureSwipe), &countTapped, nullptr);
+    ASSERT_TRUE(tap);
+    CFRunLoopAddSource(loop_, CFMachPortCreateRunLoopSource(tap));
+    const xcb_keycode_t a = keycodeOf(own_, 'a');
+    fake(own_, XCB_KEY_PRESS, a);
+    fake(own_, XCB_KEY_RELEASE, a);
+    EXPECT_TRUE(within(10, [] { return gTappedKeys == 1; }));
     CFMachPortInvalidate(tap);
 }
 
