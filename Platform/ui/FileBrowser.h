@@ -22,10 +22,15 @@ struct Reveal {
     std::string path;
     Shown shown = Shown::pending;
     std::string why;  // what the file manager answered when it did not show the file
+    // Not shown: why, in a short sentence for the person that names what is missing and how to get it.
+    std::string notice;
 };
 
 // `done`, when given, runs on the main loop once the reveal was shown (or not).
 void reveal(const std::string& path, std::function<void(const Reveal&)> done = nullptr);
+// Reveals `path`; where it could not be shown at all, `tell` gets the notice to show where the person
+// asked for it.
+void revealOrTell(const std::string& path, std::function<void(const std::string& notice)> tell);
 std::vector<std::string> revealed();
 std::vector<Reveal> reveals();
 void reset();

@@ -26,15 +26,19 @@ std::string pathOfURI(const std::string& uri) {
 
 // zenity's chooser, where a person can see it; its answer is the chosen paths, one a line.
 void zenity(const Request& request, std::string portalWhy, std::function<void(const Answer&)> done) {
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](const std::string& why, const std::string& notice) {
         Answer answer;
         answer.why = "no file chooser: " + portalWhy + "; " + why;
+        answer.notice = notice;
         SystemLog::info("file chooser: " + answer.why);
         RunLoop::main().post([done, answer] { done(answer); });
     };
     const std::string program = URLOpener::findProgram("zenity");
-    if (program.empty()) return fail("zenity is not installed");
-    if (!URLOpener::canShow()) return fail("no desktop session to show zenity on");
+    if (program.empty())
+        return fail("zenity is not installed",
+                    "No file chooser: install a desktop portal (xdg-desktop-portal-gtk) or zenity");
+    if (!URLOpener::canShow())
+        return fail("no desktop session to show zenity on", "No file chooser: there is no desktop session to show one on");
     ProcessSpec spec;
     spec.argv = {program, "--file-selection", "--title=" + request.title, "--separator=\n"};
     if (request.directories) spec.argv.push_back("--directory");
@@ -43,8 +47,10 @@ void zenity(const Request& request, std::string portalWhy, std::function<void(co
     ChildProcess::run(spec, [done](ProcessResult result) {
         Answer answer;
         answer.via = "zenity";
-        if (!result.launched) answer.why = "zenity could not be started: " + result.error;
-        else if (result.exitCode == 0) {
+        if (!result.launched) {
+            answer.why = "zenity could not be started: " + result.error;
+            answer.notice = "The file chooser (zenity) could not be started: " + result.error;
+        } else if (result.exitCode == 0) {
             std::string::size_type start = 0;
             const std::string& out = result.standardOutput;
             while (start < out.size()) {
@@ -55,6 +61,7 @@ void zenity(const Request& request, std::string portalWhy, std::function<void(co
             }
         } else if (result.exitCode != 1) {
             answer.why = "zenity failed (status " + std::to_string(result.exitCode) + ")";
+            answer.notice = "The file chooser (zenity) failed with status " + std::to_string(result.exitCode);
         }
         done(answer);
     });
@@ -90,6 +97,7 @@ Answer portalAnswer(GVariant* body) {
     answer.via = "portal";
     if (!body || !g_variant_is_of_type(body, G_VARIANT_TYPE("(ua{sv})"))) {
         answer.why = "the portal answered in an unknown form";
+        answer.notice = "The desktop portal's file chooser gave an answer Vorn cannot read";
         return answer;
     }
     guint32 response = 2;
@@ -115,6 +123,7 @@ Answer portalAnswer(GVariant* body) {
         }
     } else if (response != 1) {
         answer.why = "the portal's chooser failed";
+        answer.notice = "The desktop portal's file chooser failed";
     }
     g_variant_unref(results);
     return answer;

@@ -26,7 +26,10 @@ struct Answer {
     std::vector<std::string> paths;  // empty: cancelled, or no chooser (then `why` says so)
     std::optional<int> choice;       // the accessory choice, when the chooser showed it
     std::string via;                 // "portal", "zenity" or empty
-    std::string why;
+    std::string why;                 // for the log: what each chooser answered
+    // For the person who asked: why no chooser showed (or it failed), in a short sentence that names
+    // what is missing and how to get it; empty when a chooser was shown, answered or cancelled.
+    std::string notice;
 };
 
 void choose(const Request& request, std::function<void(const Answer&)> done);

@@ -77,10 +77,12 @@ void OpenPanel::begin(std::function<void(OpenPanel&)> done) {
     request.parentWindow = portalParent(parentWindow);
     url.reset();
     urls.clear();
+    problem.clear();
     FileChooser::choose(request, [this, done = std::move(done)](const FileChooser::Answer& answer) {
         if (answer.choice) selectPopUp(*answer.choice);
         urls = answer.paths;
         if (!urls.empty()) url = urls.front();
+        problem = answer.notice;
         if (!answer.why.empty()) SystemLog::info("open panel \"" + message + "\": " + answer.why);
         state().shown.push_back({message, directory, prompt, popUpItems, popUpSelection, url});
         if (done) done(*this);

@@ -38,6 +38,9 @@ public:
     void begin(std::function<void(OpenPanel&)> done);
     std::optional<std::string> url;
     std::vector<std::string> urls;
+    // Why no chooser was shown (or it failed), for the caller to show where the person asked: a short
+    // sentence naming what is missing; empty when the person chose or cancelled.
+    std::string problem;
 };
 
 namespace OpenPanelResponder {

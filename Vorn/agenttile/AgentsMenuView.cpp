@@ -265,7 +265,10 @@ void AgentsMenuView::chooseFolder(const std::string& key) {
     std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     panel->begin([weak, panel, runs](OpenPanel& answered) {
         auto self = weak.lock();
-        if (!self || !answered.url) return;
+        if (!self) return;
+        // No chooser could be shown: the tile says why, where the person asked for it.
+        if (!answered.url && !answered.problem.empty()) return self->flash(UnicodeText::upper(answered.problem));
+        if (!answered.url) return;
         const std::string chosen = runs[size_t(answered.popUpSelection)].first;
         AgentsMenu::Action a;
         a.folder = *answered.url;

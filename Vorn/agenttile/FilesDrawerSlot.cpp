@@ -7,6 +7,7 @@
 #include "Vorn/files/FilesDrawer.h"
 #include "Vorn/widgets/DrawerSwitch.h"
 #include "VornCore/files/PathText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::FilesDrawerSlot {
 
@@ -22,6 +23,9 @@ std::shared_ptr<View> attach(LinkTile& tile) {
         if (!t || !t->hailField) return;
         t->hailField->insert("[file: " + path + "] ");
         if (Window* w = t->hailField->window()) w->makeFirstResponder(t->hailField.get());
+    };
+    drawer->onNote = [weak](const std::string& notice) {
+        if (auto t = weak.lock()) t->flash(UnicodeText::upper(notice));
     };
     drawer->switcher->onClick = [weak] {
         if (auto t = weak.lock()) t->setDrawer(std::string("thoughts"));

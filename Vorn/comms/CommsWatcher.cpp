@@ -69,6 +69,7 @@ void CommsWatcher::setEnabled(bool on) {
         timer_.reset();
         bus_.reset();
         busWatched_ = false;
+        unwatched_.clear();
         queue.clear(std::nullopt);
     } else {
         needsBaseline_ = true;
@@ -228,10 +229,23 @@ void CommsWatcher::watchBus() {
         auto self = weak.lock();
         if (!self || !self->bus_) return;
         self->busWatched_ = error.empty();
-        if (error.empty()) self->log("comms: watching the notifications on the session bus");
-        else self->log("comms: the notifications on the session bus are not watched \u2014 " + error);
+        if (error.empty()) return self->log("comms: watching the notifications on the session bus");
+        self->log("comms: the notifications on the session bus are not watched \u2014 " + error);
+        self->unwatched_ = unwatchedNotice(error);
+        if (self->onUnwatched) self->onUnwatched(unwatchedLabel(error));
+        self->changed();
     };
     bus_ = watchNotifications(std::move(handlers));
+}
+
+std::string CommsWatcher::unwatchedNotice(const std::string& error) {
+    if (error.rfind("no session bus", 0) == 0)
+        return "No session bus: notifications are not watched (run Vorn in a desktop session or under dbus-run-session)";
+    return "The session bus refused to show Vorn the notifications: " + error;
+}
+
+std::string CommsWatcher::unwatchedLabel(const std::string& error) {
+    return error.rfind("no session bus", 0) == 0 ? "no session bus" : "notifications not watched";
 }
 
 // A notification sent on the session bus is a banner: its app name (the sender's own, "Notification"

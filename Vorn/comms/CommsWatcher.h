@@ -37,6 +37,9 @@ public:
     CommsQueue queue;
     std::function<void()> onChange;                 // after every change a view may show
     std::function<void(const CommsItem&)> onFiled;  // a banner filed with the route "route"
+    // The session bus's notifications could not be watched: what is missing, in the few words a
+    // console's pill shows ("no session bus"); `unwatched()` has the whole sentence.
+    std::function<void(const std::string& missing)> onUnwatched;
     // How the session bus's notifications are watched while switched on; none: not at all.
     std::function<std::shared_ptr<NotificationBus>(NotificationBus::Handlers)> watchNotifications =
         NotificationBus::watch;
@@ -48,6 +51,11 @@ public:
     bool scanning() const { return scanning_; }
     // Whether the session bus's notifications are being watched (the bus accepted the monitor).
     bool watchingBus() const { return busWatched_; }
+    // Why they are not, while switched on and the bus refused; empty otherwise.
+    const std::string& unwatched() const { return unwatched_; }
+    // The sentence for a refusal of the bus (its error text as the bus gave it), and its few words.
+    static std::string unwatchedNotice(const std::string& error);
+    static std::string unwatchedLabel(const std::string& error);
     void setEnabled(bool on);
     void setRoute(CommsRoute route, const std::string& app);
     // Arms the timer when switched on; called once by the owner after it set the callbacks.
@@ -82,6 +90,7 @@ private:
     SerialQueue axQueue_;
     std::shared_ptr<NotificationBus> bus_;
     bool busWatched_ = false;
+    std::string unwatched_;
 };
 
 }  // namespace vorn

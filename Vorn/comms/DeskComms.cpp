@@ -19,6 +19,10 @@ void DeskComms::start() {
     watcher->onFiled = [weak](const CommsItem& item) {
         if (auto self = weak.lock()) self->consoleWindows->flash("COMMS \u00B7 " + UnicodeText::upper(item.app));
     };
+    // Switched on where the notifications cannot be watched: every console says what is missing.
+    watcher->onUnwatched = [weak](const std::string& missing) {
+        if (auto self = weak.lock()) self->consoleWindows->flash("COMMS \u00B7 " + UnicodeText::upper(missing));
+    };
     watcher->start();
     changed();
 }

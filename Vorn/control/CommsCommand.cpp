@@ -21,11 +21,14 @@ json listing(const CommsWatcher& watcher) {
     for (const auto& [app, route] : watcher.queue.routes) routes[app] = std::string(rawValue(route));
     json known = json::array();
     for (const auto& app : watcher.queue.knownApps()) known.push_back(app);  // a set: sorted ascending
-    return {{"enabled", watcher.enabled()},
-            {"unread", watcher.queue.unread()},
-            {"groups", groups},
-            {"routes", routes},
-            {"known_apps", known}};
+    json reply = {{"enabled", watcher.enabled()},
+                  {"unread", watcher.queue.unread()},
+                  {"groups", groups},
+                  {"routes", routes},
+                  {"known_apps", known}};
+    // Switched on where the session bus's notifications cannot be watched: why, for the asker.
+    if (!watcher.unwatched().empty()) reply["not_watched"] = watcher.unwatched();
+    return reply;
 }
 
 }  // namespace

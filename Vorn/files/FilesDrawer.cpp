@@ -454,7 +454,7 @@ void FilesDrawer::paint() {
              d.reroot();
          })},
         {"FINDER", act([](FilesDrawer& d) {
-             if (d.root) FileBrowser::reveal(*d.root);
+             if (d.root) FileBrowser::revealOrTell(*d.root, d.onNote);
          })},
     };
     for (size_t i = 0; i < table.size(); ++i)

@@ -58,6 +58,9 @@ public:
 
     std::function<void(const std::string& path)> onOpen;
     std::function<void(const std::string& path)> onInsertPath;
+    // What the drawer could not do for the person (a file the desktop could not show), for the owner
+    // to say where they look.
+    std::function<void(const std::string& notice)> onNote;
     // The "THOUGHTS ⇄" label; the owner sets its onClick.
     std::shared_ptr<DrawerSwitch> switcher;
 

@@ -91,7 +91,7 @@ void FilesDrawer::fillMenu(Menu& menu, std::optional<int> row) {
         menu.addItem("Send Path to HAIL", act([path](FilesDrawer& d) {
             if (d.onInsertPath) d.onInsertPath(path);
         }));
-    menu.addItem("Reveal in Finder", [path](MenuItem&) { FileBrowser::reveal(path); });
+    menu.addItem("Reveal in Finder", act([path](FilesDrawer& d) { FileBrowser::revealOrTell(path, d.onNote); }));
     menu.addItem(MenuItem::separator());
     menu.addItem("Move to Trash\u2026", act([target](FilesDrawer& d) { d.trash(target); }));
 }

@@ -1,7 +1,8 @@
 // The desk services in the running vorn: the weather from loopback services reaching the console bar
 // (in the driver's screenshot and in what the bar and the weather card read), the wallpaper hot
 // key turning the display's background, also on a display connected later, and the calendar card
-// reading the user's calendar files once a sync tool made their folder.
+// reading the user's calendar files once a sync tool made their folder; comms switched on with no
+// session bus say on the console why no notification will come.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -263,6 +264,29 @@ TEST_F(DeskServicesEndToEnd, TheCalendarCardReadsTheCalendarFilesOnceTheirFolder
     EXPECT_TRUE(test::eventually([&] { return meetings() == 3; }, 20)) << json(texts(vorn)).dump() << vorn.log();
     EXPECT_FALSE(textReading(vorn, "SENSOR ACCESS REQUIRED \u00b7 CALENDAR"));
     EXPECT_NE(vorn.log().find("calendar: granted=true (status 3)"), std::string::npos) << vorn.log();
+}
+
+// The user switches comms on where no session bus runs: the consoles say that there is none, and the
+// comms verb's listing carries the whole sentence, with how to get one.
+TEST_F(DeskServicesEndToEnd, CommsWithoutASessionBusSayWhyOnTheConsole) {
+    test::ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    const json on = vorn.control("comms", {"on"});
+    ASSERT_EQ(on["ok"], true) << on;
+    const std::string notice =
+        "No session bus: notifications are not watched (run Vorn in a desktop session or under dbus-run-session)";
+    EXPECT_TRUE(test::eventually([&] { return vorn.control("comms")["data"].value("not_watched", "") == notice; }))
+        << vorn.control("comms");
+    std::string shown;
+    EXPECT_TRUE(test::eventually([&] {
+        for (const auto& text : texts(vorn))
+            if (text.value("text", "").rfind("COMMS \u00B7 NO SESSION BUS", 0) == 0) shown = text.value("text", "");
+        return !shown.empty();
+    })) << vorn.ask({{"cmd", "texts"}});
+    EXPECT_EQ(shown, "COMMS \u00B7 NO SESSION BUS") << "the few words the console's pill has room for";
+    ASSERT_EQ(vorn.stop(), 0);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ void MessagesMediaViewer::show(const Media& media) {
         return;
     }
     if (media.kind == Kind::file) {
-        FileBrowser::reveal(*file);
+        FileBrowser::revealOrTell(*file, onNote);
         return;
     }
     if ((media.kind == Kind::image || media.kind == Kind::video) && inTile && inTile(media, *file)) return;

@@ -21,6 +21,8 @@ public:
 
     // Installed by the tile: true when it has shown the record (its local file given) itself.
     std::function<bool(const Media& media, const std::string& file)> inTile;
+    // Installed by the tile: a file the desktop could not show, said in the tile.
+    std::function<void(const std::string& notice)> onNote;
     std::shared_ptr<Panel> panel;
     std::shared_ptr<MediaPlayerView> player;
 

@@ -635,20 +635,21 @@ std::shared_ptr<Menu> MessagesThread::menuForEvent(const Event& e) {
         const Bubble& b = *placed_[i].cell;
         const CGPoint inBubble(p.x - placed_[i].bubble.minX(), p.y - placed_[i].bubble.minY());
         for (size_t k = 0; k < b.frames.media.size() && k < b.media.size(); ++k)
-            if (b.blocks[k] && rect(b.frames.media[k]).contains(inBubble)) return blockMenu(b.media[k], cell);
+            if (b.blocks[k] && rect(b.frames.media[k]).contains(inBubble)) return blockMenu(b.media[k], cell, onNote);
         return cell;
     }
     return nullptr;
 }
 
-std::shared_ptr<Menu> MessagesThread::blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell) {
+std::shared_ptr<Menu> MessagesThread::blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell,
+                                                std::function<void(const std::string& notice)> note) {
     using Kind = MessagesProvider::Media::Kind;
     auto menu = Menu::make();
     menu->addItem(media.kind == Kind::video ? "Copy Video" : "Copy Image", [media](MenuItem&) { copyMedia(media); });
-    menu->addItem("Show in Finder", [media](MenuItem&) {
+    menu->addItem("Show in Finder", [media, note](MenuItem&) {
         auto file = MessagesMedia::usable(media);
         if (!file) return SystemBeep::play();
-        FileBrowser::reveal(*file);
+        FileBrowser::revealOrTell(*file, note);
     });
     if (cell && !cell->items().empty()) {
         menu->addItem(MenuItem::separator());

@@ -50,13 +50,16 @@ public:
     // Set while the open conversation takes reactions / quoted replies: the bubble's menu offers them.
     std::function<void(const Message&, const std::optional<std::string>& emoji)> onReact;
     std::function<void(const Message&)> onReplyTo;
+    // What a bubble's action could not do (a file the desktop could not show), for the tile's note.
+    std::function<void(const std::string& notice)> onNote;
     // The menu of a bubble: "Reply to this", one item per quick reaction (the message's own reaction
     // checked), "Remove my reaction" when one is mine; none when nothing is offered.
     std::shared_ptr<Menu> menuFor(const Message& message);
     // A right click on a picture or video block: "Copy Image" or "Copy Video" and "Show in Finder",
     // then the bubble's own items.
     std::shared_ptr<Menu> menuForEvent(const Event& e) override;
-    static std::shared_ptr<Menu> blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell);
+    static std::shared_ptr<Menu> blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell,
+                                           std::function<void(const std::string& notice)> note = nullptr);
     // The record's file on the general pasteboard (a picture also as PNG); a beep without a file.
     static void copyMedia(const MessagesProvider::Media& media);
     // The link card of a message's first web address, when one has been fetched.

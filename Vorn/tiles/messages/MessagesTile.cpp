@@ -26,6 +26,7 @@
 #include "Vorn/tiles/messages/PrivacyLabel.h"
 #include "Vorn/tiles/messages/StagedStrip.h"
 #include "VornCore/messages/MessagesTileLayout.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
@@ -151,6 +152,12 @@ void MessagesTile::start() {
         auto t = me.lock();
         return t && t->openInTile(media, file);
     };
+    // A file the desktop could not show (no file manager, nowhere to open its folder) is said here.
+    auto noteHere = [me](const std::string& notice) {
+        if (auto t = me.lock(); t && !t->closed) t->note(UnicodeText::upper(notice));
+    };
+    MessagesMediaViewer::shared().onNote = noteHere;
+    threadView->onNote = noteHere;
     reloadThreads({});
     subscribe();
     pruneOutbox(wallSeconds());
@@ -294,6 +301,7 @@ void MessagesTile::close() {
     // The hooks of a closed tile answer nothing; the next tile installs its own.
     MessagesMedia::fetchBytes = nullptr;
     MessagesMediaViewer::shared().inTile = nullptr;
+    MessagesMediaViewer::shared().onNote = nullptr;
     if (lightbox) lightbox->hide();
     reply->closeSpellContext();
     window->orderOut();

@@ -51,7 +51,9 @@ void MessagesTile::pickAttachments() {
     std::weak_ptr<MessagesTile> weak = weak_from_this();
     panel->begin([weak, panel](OpenPanel& answered) {
         auto self = weak.lock();
-        if (!self || answered.urls.empty()) return;
+        if (!self) return;
+        if (answered.urls.empty() && !answered.problem.empty()) return self->note(UnicodeText::upper(answered.problem));
+        if (answered.urls.empty()) return;
         for (const auto& path : answered.urls) self->stageFile(path);
         self->renderStaged();
     });

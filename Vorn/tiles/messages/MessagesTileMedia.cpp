@@ -14,6 +14,7 @@
 #include "Vorn/tiles/messages/MessagesMedia.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "VornCore/messages/MessagesVerbs.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
@@ -38,7 +39,11 @@ void MessagesTile::refreshMediaHook() {
 
 bool MessagesTile::openInTile(const MessagesProvider::Media& media, const std::string& file) {
     if (closed || !window->isVisible() || !lightbox) return false;
-    lightbox->onPill = [file] { FileBrowser::reveal(file); };
+    lightbox->onPill = [file, me = weak()] {
+        FileBrowser::revealOrTell(file, [me](const std::string& notice) {
+            if (auto t = me.lock(); t && !t->closed) t->note(UnicodeText::upper(notice));
+        });
+    };
     const CGRect bounds = card->bounds();
     lightbox->removeFromSuperview();
     card->addSubview(lightbox);

@@ -95,11 +95,40 @@ TEST_F(FileBrowserReveal, WithoutAFileManagerInTimeTheFolderOpens) {
             EXPECT_EQ(silent->calls().size(), 1u) << c.what;
         }
     }
-    // Without a desktop to open the folder on, the reveal says it was not shown.
-    ScopedEnv closed("VORN_OPEN_URLS", "0");
-    const auto outcome = reveal(file);
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->shown, FileBrowser::Shown::notShown);
+}
+
+// With no file manager and nowhere to open the folder, the reveal is not shown, and the person is told
+// why in a sentence naming what is missing; a reveal that was shown tells nothing.
+TEST_F(FileBrowserReveal, NotShownTheNoticeSaysWhatIsMissing) {
+    ASSERT_TRUE(bus.started());
+    struct Case {
+        const char* what;
+        const char* openURLs;
+        bool opener;
+        FileBrowser::Shown shown;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"no desktop to open the folder on", "0", true, FileBrowser::Shown::notShown,
+         "Not shown: no file manager, and no desktop session to open the folder on"},
+        {"no opener installed", "1", false, FileBrowser::Shown::notShown,
+         "Not shown: no file manager, and xdg-open is not installed (xdg-utils)"},
+        {"the folder opened instead", "1", true, FileBrowser::Shown::folderOpened, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv open("VORN_OPEN_URLS", c.openURLs);
+        ScopedEnv searched("PATH", c.opener ? bin.path() : (dir / "no-programs"));
+        const auto outcome = reveal(file);
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->shown, c.shown);
+        EXPECT_EQ(outcome->notice, c.notice);
+        std::vector<std::string> told;
+        FileBrowser::revealOrTell(file, [&](const std::string& notice) { told.push_back(notice); });
+        ASSERT_TRUE(eventually([&] { return FileBrowser::reveals().back().shown != FileBrowser::Shown::pending; }, 20,
+                               [&] { loop().runOnce(0.05); }));
+        EXPECT_EQ(told, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+    }
 }
 
 }  // namespace

@@ -304,6 +304,28 @@ TEST(AgentsMenu, MenuFromTheTileAndTheFolderPanel) {
     tile->close();
 }
 
+// Where the desktop has no chooser to show (no portal on a bus, no zenity), the tile says so where the
+// person asked for the folder, and nothing starts.
+TEST(AgentsMenu, WithNoChooserTheTileSaysWhatIsMissing) {
+    AppHome home{"vorn-lt"};
+    OpenPanelResponder::reset();
+    test::TempDir programs{"vorn-lt-path"};
+    test::ScopedEnv path{"PATH", programs.path()};
+    test::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    std::vector<std::string> started;
+    tile->onNewSession = [&](NewSession kind, const std::string& folder) {
+        started.push_back(std::string(rawValue(kind)) + " " + folder);
+    };
+    tile->agentsMenuView().chooseFolder("claude");
+    EXPECT_TRUE(home.until([&] {
+        return tile->placeholder == "NO FILE CHOOSER: INSTALL A DESKTOP PORTAL (XDG-DESKTOP-PORTAL-GTK) OR ZENITY";
+    })) << tile->placeholder;
+    EXPECT_TRUE(started.empty());
+    tile->close();
+}
+
 // The tile's frame is the console frame in its light form: the refresh writes the current tab's title,
 // state and history into it and sets its status meter, and its cap opens and closes the side drawer.
 TEST(TileRefresh, FrameAndStatusMeterFollowTheCurrentTab) {

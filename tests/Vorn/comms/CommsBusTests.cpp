@@ -2,7 +2,7 @@
 // real notify-send): each notification is a banner of its app, summary and body, judged by the
 // routes; a routed one is filed, announced and closed through the daemon, a muted one filed quietly,
 // a passed one left alone; with no daemon it is still filed (nothing to close); and switched off the
-// watcher hears nothing.
+// watcher hears nothing; with no bus it says why.
 #include <gtest/gtest.h>
 
 #include "Platform/desk/DeskFixture.h"
@@ -22,6 +22,7 @@ protected:
         watcher = CommsWatcher::make(defaults, loop);
         watcher->log = [this](const std::string& line) { lines.push_back(line); };
         watcher->onFiled = [this](const CommsItem& item) { filed.push_back(item.app + ": " + item.title); };
+        watcher->onUnwatched = [this](const std::string& notice) { notices.push_back(notice); };
         watcher->setRoute(CommsRoute::route, "Slack");
         watcher->setRoute(CommsRoute::mute, "Builds");
         watcher->start();
@@ -44,6 +45,7 @@ protected:
     std::shared_ptr<CommsWatcher> watcher;
     std::vector<std::string> lines;
     std::vector<std::string> filed;
+    std::vector<std::string> notices;
 };
 
 TEST_F(CommsOnTheBus, NotificationsAreRoutedMutedOrPassedAndRoutedOnesClosed) {
@@ -99,6 +101,13 @@ TEST_F(CommsOnTheBus, SwitchedOffItHearsNothingAndWithoutABusItSaysSo) {
         });
     })) << ::testing::PrintToString(lines);
     EXPECT_FALSE(watcher->watchingBus());
+    // The person who switched comms on is told why nothing will come, and how to get it.
+    const std::string noBus =
+        "No session bus: notifications are not watched (run Vorn in a desktop session or under dbus-run-session)";
+    EXPECT_EQ(notices, std::vector<std::string>{"no session bus"});
+    EXPECT_EQ(watcher->unwatched(), noBus);
+    watcher->setEnabled(false);
+    EXPECT_EQ(watcher->unwatched(), "") << "switched off, nothing is missing";
 }
 
 }  // namespace

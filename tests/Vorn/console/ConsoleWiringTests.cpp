@@ -1,6 +1,7 @@
 // Each display's console as the window manager feeds it: one per display, retired with it; its rows
 // built from the manager's tables; a click on a row (through the desk's own event path) focusing
-// that window; the comms switch and unread count kept in step; the filed banner's flash.
+// that window; the comms switch and unread count kept in step; the filed banner's flash; comms that
+// cannot watch the notifications saying why.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -221,6 +222,20 @@ TEST_F(ConsoleWiringTest, CommsChangesReachEveryConsole) {
     deskServiceParts(*wm).deskComms->watcher->setEnabled(false);
     EXPECT_FALSE(ConsoleWindow::commsOn);
     EXPECT_EQ(console().s.lastComms, 0);
+}
+
+// Switched on where there is no session bus, the comms cannot watch the notifications: every console
+// says so, in place of a silence the person would take for a quiet desktop.
+TEST_F(ConsoleWiringTest, CommsSwitchedOnWithoutASessionBusSayWhyOnEveryConsole) {
+    ScopedEnv nowhere("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    startManager();
+    ConsoleWindow::commsOn = false;
+    deskServiceParts(*wm).deskComms->start();
+    deskServiceParts(*wm).deskComms->watcher->setEnabled(true);
+    const std::string said = "COMMS \u00B7 NO SESSION BUS";
+    EXPECT_TRUE(eventually([&] { return console().s.appText->string == said; }, 10, [&] { loop.runOnce(0.02); }))
+        << console().s.appText->string;
+    deskServiceParts(*wm).deskComms->watcher->setEnabled(false);
 }
 
 }  // namespace

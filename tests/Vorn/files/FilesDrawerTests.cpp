@@ -291,6 +291,26 @@ TEST_F(FilesDrawerTest, FilterIndexingKeysAndAStaleRun) {
     EXPECT_EQ(drawer->pathLine(), "500 of 50000+ files");
 }
 
+// The "FINDER" pill and "Reveal in Finder" where the desktop can show nothing (no session bus for a
+// file manager, no program to open the folder with): the drawer's owner is told why, once a reveal.
+TEST_F(FilesDrawerTest, ARevealTheDesktopCannotShowIsSaid) {
+    ScopedEnv noBus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
+    ScopedEnv open{"VORN_OPEN_URLS", "1"};
+    ScopedEnv noPrograms{"PATH", dir / "no-programs"};
+    std::vector<std::string> notes;
+    drawer->onNote = [&](const std::string& notice) { notes.push_back(notice); };
+    drawer->setRoot(project);
+    const std::string notice = "Not shown: no file manager, and xdg-open is not installed (xdg-utils)";
+    ASSERT_EQ(drawer->pills.at(3).label, "FINDER");
+    drawer->pills.at(3).action();
+    EXPECT_TRUE(eventually([&] { return notes.size() == 1; }, 10, [&] { loop.runOnce(0.02); }));
+    auto item = drawer->menuFor(rowOf("README.md"))->itemWithTitle("Reveal in Finder");
+    ASSERT_TRUE(item);
+    item->action(*item);
+    EXPECT_TRUE(eventually([&] { return notes.size() == 2; }, 10, [&] { loop.runOnce(0.02); }));
+    EXPECT_EQ(notes, (std::vector<std::string>{notice, notice}));
+}
+
 TEST_F(FilesDrawerTest, MenusNewFilesFoldersAndClipboard) {
     drawer->setRoot(project);
     EXPECT_EQ(drawer->menuFor(std::nullopt)->numberOfItems(), 2u);
