@@ -19,7 +19,8 @@
 # Usage: bench/desk_at_rest.sh   (after building vorn, the helper and quon-hold; VORN_BUILD_DIR
 # selects another build, BENCH_SECONDS the watch, BENCH_SETTLE the seconds left to settle, default 15;
 # BENCH_DESK=crowded keeps all 25 on workspace 1, where the tiles get slots too thin to show and so
-# paint nothing, as this bench measured before)
+# paint nothing, as this bench measured before; BENCH_BUSY=1 keeps every core busy for the whole run,
+# one spinning process per core at normal priority, where the goal is at most 0.2 %)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,6 +56,7 @@ end_desk() {
 }
 cleanup() {
   end_desk
+  stop_busy
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -139,6 +141,7 @@ print(json.dumps({"park": park}))')
 
 # The side run first changes from round to round, so that neither always runs in the other's wake.
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+start_busy
 for round in $(seq 1 "$rounds"); do
   order=("${sides[@]}")
   if [ $((round % 2)) -eq 0 ] && [ "${#sides[@]}" -gt 1 ]; then order=("${sides[1]}" "${sides[0]}"); fi
@@ -146,10 +149,11 @@ for round in $(seq 1 "$rounds"); do
 done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-python3 - "$work" "$(getconf CLK_TCK)" "$rounds" "$desk_kind" "$load_before" "$load_after" "${sides[@]}" <<'PY'
+stop_busy
+python3 - "$work" "$(getconf CLK_TCK)" "$rounds" "$desk_kind" "$load_before" "$load_after" "$(busy_label)" "${sides[@]}" <<'PY'
 import statistics, sys
-work, hz, rounds, desk, load0, load1, sides = (sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4],
-                                                sys.argv[5], sys.argv[6], sys.argv[7:])
+work, hz, rounds, desk, load0, load1, busy, sides = (sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4],
+                                                      sys.argv[5], sys.argv[6], sys.argv[7], sys.argv[8:])
 def read(path):
     out = {}
     for line in open(path):
@@ -186,11 +190,12 @@ print(f"desk at rest: 20 windows, 5 terminal tiles " +
       f", {rounds} fresh desk(s) per side, one at a time, each from its own copy of the program and watched {span:.0f} s" +
       (", the two sides alternated" if len(sides) > 1 else ""))
 print(f"  (cpu from the scheduler's run time of every thread; the programs it ran in clock ticks of 1/{hz} s, "
-      f"a floor of {100 / hz / span:.3f} %; load average {load0} before the watches, {load1} after)")
+      f"a floor of {100 / hz / span:.3f} %; load average {load0} before the watches, {load1} after; {busy})")
 for side in sides:
     c, w, m, a = med(side, 0), med(side, 1), med(side, 2), med(side, 4)
     print(f"  {side}: cpu {c[0]:.3f} % of one core [{c[1]:.3f}–{c[2]:.3f}] (goal <= 0.1 %); "
-          f"wake-ups {w[0]:.2f}/s [{w[1]:.2f}–{w[2]:.2f}] (goal <= 5), main thread {m[0]:.2f}/s")
+          f"wake-ups {w[0]:.2f}/s [{w[1]:.2f}–{w[2]:.2f}] (goal <= 5), main thread {m[0]:.2f}/s"
+          + (" (goal with every core busy <= 0.2 %)" if busy.startswith("every") else ""))
     print(f"      with the programs it ran: cpu {a[0]:.3f} % [{a[1]:.3f}–{a[2]:.3f}]")
     print("      cpu per desk: " + ", ".join(f"{f[0]:.3f} %" for f in figures[side]))
     for name, rate in sorted(threads[side].items(), key=lambda e: -e[1]):

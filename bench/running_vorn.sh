@@ -47,3 +47,27 @@ fresh_program() {
   [ -d "$build/Resources" ] && cp -r "$build/Resources" "$dest/"
   echo "$dest"
 }
+
+# The busy machine (BENCH_BUSY=1): start_busy starts one spinning process per core at normal
+# priority, as a build running beside the desk would keep them; stop_busy ends them. Under such load
+# each wake-up costs more (its caches are cold, the scheduler moves it), so the figure shows what the
+# desk's wake-ups cost a person compiling. busy_label says which kind of run it was.
+busy_pids=()
+start_busy() {
+  [ "${BENCH_BUSY:-0}" = 1 ] || return 0
+  local k
+  for k in $(seq 1 "$(nproc)"); do
+    sh -c 'while :; do :; done' &
+    busy_pids+=($!)
+  done
+}
+stop_busy() {
+  local p
+  for p in "${busy_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${busy_pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  busy_pids=()
+}
+busy_label() {
+  if [ "${BENCH_BUSY:-0}" = 1 ]; then echo "every core busy ($(nproc) spinning processes at normal priority)"
+  else echo "no added load"; fi
+}

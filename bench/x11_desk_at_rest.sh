@@ -17,9 +17,11 @@
 # Given a second build folder (for example one of main), its vorn runs a second X11 side in the same
 # rounds, and the ratios this build : that one are printed too (A/B).
 # The goals: vorn at most 0.1 % of a core and 5 wake-ups a second on both desks, the X server at most
-# 0.05 % on its behalf.
+# 0.05 % on its behalf; with BENCH_BUSY=1 (one spinning process per core at normal priority for the
+# whole run, as a build beside the desk) vorn at most 0.2 % on both desks.
 #
-# Usage: bench/x11_desk_at_rest.sh [build-dir [baseline-build-dir]]   (WINDOW=… ROUNDS=… CLIENTS=… in the environment)
+# Usage: bench/x11_desk_at_rest.sh [build-dir [baseline-build-dir]]   (WINDOW=… ROUNDS=… CLIENTS=… BENCH_BUSY=1
+# in the environment)
 set -euo pipefail
 
 build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
@@ -39,6 +41,7 @@ done
 work="$(mktemp -d /tmp/vorn-bench-x11-XXXXXX)"
 cleanup() {
     end_desk
+    stop_busy
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -129,6 +132,7 @@ run_desk() {
     [ -z "$program" ] || rm -rf "$program"
 }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+start_busy
 for ((r = 0; r < rounds; r++)); do
     order=("${sides[@]}")
     # The first side changes from round to round.
@@ -136,10 +140,12 @@ for ((r = 0; r < rounds; r++)); do
     for side in "${order[@]}"; do run_desk "$side" "$r"; done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-python3 - "$work" "$seconds" "$rounds" "$load_before" "$load_after" "$(nproc)" "${sides[@]}" <<'PY'
+stop_busy
+python3 - "$work" "$seconds" "$rounds" "$load_before" "$load_after" "$(nproc)" "$(busy_label)" "${sides[@]}" <<'PY'
 import statistics, sys
-work, seconds, rounds, load0, load1, cores, sides = (sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4],
-                                                     sys.argv[5], sys.argv[6], sys.argv[7:])
+work, seconds, rounds, load0, load1, cores, busy, sides = (sys.argv[1], float(sys.argv[2]), int(sys.argv[3]),
+                                                           sys.argv[4], sys.argv[5], sys.argv[6], sys.argv[7],
+                                                           sys.argv[8:])
 names = {"x11": "vorn x11", "baseline": "baseline", "i3": "i3", "sim": "simulated"}
 rows = {side: [tuple(map(int, line.split())) for line in open(f"{work}/{side}")] for side in sides}
 cpu = {side: [100 * r[0] / 1e9 / seconds for r in rows[side]] for side in sides}
@@ -149,7 +155,7 @@ rss = {side: [[r[k] / 1024 for r in rows[side]] for k in range(3, 7)] for side i
 def spread(vals, form="{:.3f}"):
     return f"{form.format(statistics.median(vals))} [{form.format(min(vals))}–{form.format(max(vals))}]"
 print(f"{rounds} fresh desk(s) per side, one at a time, measured {seconds:.0f} s each; "
-      f"load average {load0} before, {load1} after, on {cores} cores")
+      f"load average {load0} before, {load1} after, on {cores} cores; {busy}")
 for side in sides:
     line = f"{names[side]:<10} {spread(cpu[side])} % of a core  {spread(wake[side], '{:.1f}')} wake-ups/s"
     if side != "sim":
