@@ -1,6 +1,9 @@
 #include "support/ChildRole.h"
 
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -51,6 +54,15 @@ std::optional<int> runIfAsked(int argc, char** argv) {
         return 64;
     }
     return role->second(std::vector<std::string>(argv + 3, argv + argc));
+}
+
+void dieBySignal(int signal) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::prctl(PR_SET_DUMPABLE, 0);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    ::_exit(128 + signal);  // a signal the process blocks or cannot be ended by
 }
 
 }  // namespace vorn::test::ChildRole

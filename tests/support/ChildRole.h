@@ -30,4 +30,11 @@ pid_t start(const std::string& name, const std::vector<std::string>& args);
 // asks for; nothing when the command line asks for none.
 std::optional<int> runIfAsked(int argc, char** argv);
 
+// Ends the role by `signal` as a crash would, without a core dump. The size limit alone stops only a
+// dump written to a file: where the system pipes cores to a handler (systemd-coredump, apport) the
+// kernel dumps regardless of it, which holds the dying process for as long as the handler reads
+// (seconds of a busy machine for a test program's core) and leaves a crash report behind. A process
+// that is not dumpable is never dumped.
+[[noreturn]] void dieBySignal(int signal);
+
 }  // namespace vorn::test::ChildRole

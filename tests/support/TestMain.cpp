@@ -5,7 +5,6 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,10 +118,8 @@ const bool endsAsAskedRole = vorn::test::ChildRole::add("start-then-end", [](con
     if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return 65;
     auto* folder = new vorn::test::TempDir("vorn-left");  // never removed by the role itself
     std::ofstream(args[1]) << child << "\n" << folder->path() << "\n" << std::getenv(vorn::test::kTestProcessMarker) << "\n";
-    const rlimit noCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    if (args[0] == "kill") ::raise(SIGKILL);
-    if (args[0] == "segv") ::raise(SIGSEGV);
+    if (args[0] == "kill") vorn::test::ChildRole::dieBySignal(SIGKILL);
+    if (args[0] == "segv") vorn::test::ChildRole::dieBySignal(SIGSEGV);
     if (args[0] == "exit") std::exit(3);
     return 0;
 });
@@ -155,8 +152,15 @@ TEST(VORN_TEST_PROGRAM, WhatADeadProgramLeftIsEndedAndRemoved) {
         auto cleared = [&] {
             return !vorn::test::processRuns(sleeper) && !std::filesystem::exists(folder) && !std::filesystem::exists(root);
         };
+        auto left = [&] {
+            std::string what;
+            if (vorn::test::processRuns(sleeper)) what += " the process it started (" + std::to_string(sleeper) + ")";
+            if (std::filesystem::exists(folder)) what += " the folder " + folder;
+            if (std::filesystem::exists(root)) what += " its private folder " + root;
+            return what;
+        };
         if (c.cleared) {
-            EXPECT_TRUE(vorn::test::eventually(cleared)) << "status " << status;
+            EXPECT_TRUE(vorn::test::eventually(cleared)) << "status " << status << ", left:" << left();
         } else {
             EXPECT_TRUE(vorn::test::processRuns(sleeper));
             EXPECT_TRUE(std::filesystem::exists(folder));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -36,9 +35,7 @@ public:
         std::ofstream(report_) << server_->pid() << " " << vorn_->pid() << " " << clients_.back()->pid() << "\n"
                                << server_->home() << "\n"
                                << std::getenv(kTestProcessMarker) << "\n";
-        const rlimit noCore{0, 0};
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::raise(signal_);
+        ChildRole::dieBySignal(signal_);
     }
 
 private:
