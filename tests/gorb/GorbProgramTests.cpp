@@ -188,7 +188,9 @@ TEST(GorbProgram, WakeWord) {
         for (const auto& e : gorb.events)
             if (e.value("event", "") != "open" && e.value("event", "") != "close") kinds.push_back(e.value("event", ""));
         EXPECT_EQ(kinds, c.kinds) << c.what;
-        if (!c.kinds.empty()) EXPECT_EQ(gorb.named("wake").at(0).value("phrase", ""), "computer") << c.what;
+        if (!c.kinds.empty()) {
+            EXPECT_EQ(gorb.named("wake").at(0).value("phrase", ""), "computer") << c.what;
+        }
         if (!c.command.empty()) EXPECT_NE(gorb.said().find(c.command), std::string::npos) << gorb.said();
     }
 }

@@ -5,12 +5,21 @@
 namespace vorn::x11 {
 namespace {
 
+Monitor monitor(uint32_t id, std::string name, CGRect frame, bool primary) {
+    Monitor m;
+    m.id = id;
+    m.name = std::move(name);
+    m.frame = frame;
+    m.primary = primary;
+    return m;
+}
+
 TEST(MonitorLayout, ThePrimaryComesFirstThenLeftToRight) {
     // The order the server lists them in, which is not the order of the screen list.
     std::vector<Monitor> listed = {
-        {3, "VORN-2", CGRect(1066, 0, 534, 900), false},
-        {1, "DP-1", CGRect(-1280, 0, 1280, 1024), false},
-        {2, "VORN-1", CGRect(0, 0, 1066, 900), true},
+        monitor(3, "VORN-2", CGRect(1066, 0, 534, 900), false),
+        monitor(1, "DP-1", CGRect(-1280, 0, 1280, 1024), false),
+        monitor(2, "VORN-1", CGRect(0, 0, 1066, 900), true),
     };
     auto sorted = sortMonitors(listed);
     ASSERT_EQ(sorted.size(), 3u);
@@ -22,8 +31,8 @@ TEST(MonitorLayout, ThePrimaryComesFirstThenLeftToRight) {
 
 TEST(MonitorLayout, StrutsNarrowOnlyTheMonitorsTheyReach) {
     const CGSize screen{1600, 900};
-    const Monitor left{1, "left", CGRect(0, 0, 1066, 900), true};
-    const Monitor right{2, "right", CGRect(1066, 0, 534, 900), false};
+    const Monitor left = monitor(1, "left", CGRect(0, 0, 1066, 900), true);
+    const Monitor right = monitor(2, "right", CGRect(1066, 0, 534, 900), false);
     auto strut = [](std::vector<uint32_t> w) { return Strut::fromWords(w.data(), w.size()); };
     // A 28-pixel bar across the left monitor only, a 30-pixel panel along the whole bottom edge, and
     // an old-style strut on the right edge.
