@@ -24,6 +24,13 @@
 //   stall_wait_ms  of the longest turn, the time the thread stood ready but waited for a processor
 //                  (the kernel's run-queue delay, /proc/thread-self/schedstat); the rest of its wall
 //                  time beyond processor and waiting is time blocked (a lock, a page read from disk)
+// What is compared: both sides take the decoders playbin ranks first (libav's for H.264, libvpx's
+// vp9dec for VP9, ranked above libav's), the peer with their own threading (a thread per processor),
+// the view with one thread where one keeps up (see Platform/media/DecoderThreads.h). The peer does
+// not scale or convert: that work (1080p I420 scaled to the view's size, then converted to BGRx for
+// the view's layer) is the view's, and counting it against the bare decoding, rather than making
+// the peer do the same, is what tells what showing a video costs over decoding it.
+//
 // The summary lines after the table print the same figures. (The fonts the view writes with are
 // loaded before, as on a desk that has drawn text.)
 //

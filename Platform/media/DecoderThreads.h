@@ -7,6 +7,9 @@
 // as much again, and most clips have one slice per picture for them to share. A video of up to
 // 1080p at 30 frames a second decodes in real time on one processor, so it gets one thread; a
 // larger or faster one keeps frame threads, which it needs to keep up.
+// libvpx's VP8 and VP9 decoders likewise start a thread per processor, and a 1080p picture has few
+// tile columns for them to share: handing the tiles out and waiting for them cost more processor
+// time than they saved, so the same rule gives them one thread too.
 #include <cstdint>
 
 typedef struct _GstElement GstElement;
@@ -17,7 +20,7 @@ namespace vorn {
 // frames a second).
 bool decodesOnOneThread(int width, int height, double framesPerSecond);
 
-// Chooses the threading of every libav video decoder `playbin` makes, from the caps it is given
+// Chooses the threading of every libav and libvpx video decoder `playbin` makes, from the caps it is given
 // (again when they change). Call before the pipeline leaves NULL.
 void tuneDecoderThreads(GstElement* playbin);
 
