@@ -19,6 +19,8 @@
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/AccessibilityNotes.h"
+#include "Platform/desk/EventTap.h"
+#include "Platform/desk/NSDistributedNotificationCenter.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/x11/ConfigurePolicy.h"
 #include "Platform/log/SystemLog.h"
@@ -60,7 +62,24 @@ double monotonicSeconds() {
 
 X11Desk::X11Desk(RunLoop& main, std::unique_ptr<x11::X11Connection> connection)
     : main_(main), x_(std::move(connection)), workspaceCenter_(&main, NotificationCenter::Delivery::queued),
-      distributedCenter_(&main, NotificationCenter::Delivery::queued) {}
+      distributedCenter_(&main, NotificationCenter::Delivery::queued),
+      icons_(*x_, x11::DesktopIcons::Places::fromEnvironment()),
+      settings_(*x_, {[this](const std::string& theme) { icons_.setTheme(theme); }, [this] { followResources(); }}),
+      screenSaver_(*x_, [this](bool on) { distributedCenter_.post(on ? kScreensaverDidStart : kScreensaverDidStop); }),
+      displaySleep_(main, *x_,
+                    [this](bool asleep) {
+                        workspaceCenter_.post(asleep ? NSWorkspaceScreensDidSleepNotification
+                                                     : NSWorkspaceScreensDidWakeNotification);
+                    }),
+      secureInput_(main, {[this] {
+                              std::lock_guard lock(inputMutex_);
+                              return !chordKeysDown_.empty();
+                          },
+                          [this] { return own_.ownsInput && own_.ownsInput(true); },
+                          [this](bool elsewhere) {
+                              if (elsewhere) disableTapsForSecureInput();
+                          }}),
+      picture_(*x_) {}
 
 X11Desk::~X11Desk() { stop(); }
 
@@ -72,7 +91,7 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     desk->x_->intern(kAtoms);
     if (auto became = desk->becomeManager(options.replace); !became) return unexpected(became.error());
     // How many pixels a point takes: the resolution the display's programs are told (xrdb's Xft.dpi).
-    desk->pixels_.scale = desk->resourceScale();
+    desk->pixels_.scale = desk->settings_.resourceScale();
     desk->keySymbols_ = xcb_key_symbols_alloc(desk->x_->raw());
     desk->listenToRawInput();
     // The active taps' grabs live on a connection of their own (see X11TapRouter); without it such taps
@@ -85,13 +104,27 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     std::weak_ptr<X11Desk> held = desk;
     hooks.keyboardRefused = [held, &main] {
         main.post([held] {
-            if (auto d = held.lock()) d->askKeyboard(0);
+            if (auto d = held.lock()) d->secureInput_.ask(0);
         });
     };
     if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
     desk->refreshDisplays(false);
-    desk->followLogin();
-    desk->watchDisplayPower();
+    desk->secureInput_.start(desk->tapRouter_.get(), desk);
+    // The session's lock and the machine's sleep become the notices the Mac's session gives. The
+    // machine's sleep takes its displays with it: both notices, in the order a Mac sends them (going
+    // down: the machine's first; coming up: the machine's first too).
+    x11::X11Login::Notices notices;
+    notices.locked = [held](bool locked) {
+        if (auto d = held.lock(); d && !d->stopped_) d->distributedCenter_.post(locked ? kScreenIsLocked : kScreenIsUnlocked);
+    };
+    notices.sleeping = [held](bool asleep) {
+        auto d = held.lock();
+        if (!d || d->stopped_) return;
+        d->workspaceCenter_.post(asleep ? "NSWorkspaceWillSleepNotification" : "NSWorkspaceDidWakeNotification");
+        d->displaySleep_.set(x11::X11DisplaySleep::Source::system, asleep);
+    };
+    desk->login_.follow(std::move(notices));
+    desk->displaySleep_.watchPower(desk);
     desk->adoptExisting();
     std::weak_ptr<X11Desk> weak = desk;
     desk->reader_ = std::thread([raw, weak] { raw->readEvents(weak); });
@@ -175,8 +208,8 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
     x_->setWords(root, x_->atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, {0});
     x_->setWords(root, x_->atom("_NET_SHOWING_DESKTOP"), XCB_ATOM_CARDINAL, {0});
 
-    watchSettings();
-    watchScreenSaver();
+    settings_.watch();
+    screenSaver_.watch();
 
     // RandR 1.5 monitors; their changes reach a manager as the root's ConfigureNotify, and as RandR's
     // own notices where the server sends them.
@@ -197,15 +230,13 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
 void X11Desk::stop() {
     if (stopped_) return;
     stopped_ = true;
-    login_.reset();
-    dropDesktopPicture();
+    login_.stop();
+    picture_.drop();
     stopReader();
     if (pingTimer_) main_.cancel(pingTimer_);
     pingTimer_ = 0;
-    if (keyboardProbeTimer_) main_.cancel(keyboardProbeTimer_);
-    keyboardProbeTimer_ = 0;
-    if (powerTimer_) main_.cancel(powerTimer_);
-    powerTimer_ = 0;
+    secureInput_.stop();
+    displaySleep_.stop();
     tapRouter_.reset();  // its grabs go with its connection
     {
         std::lock_guard lock(mutex_);
@@ -427,10 +458,10 @@ void X11Desk::setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut) 
 void X11Desk::handle(xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     if (type == 0) return;  // an error: a window that went away between a request and its answer
-    keyboardGrabHint(event);
+    secureInput_.hint(event);
     if (own_.events && own_.events(event)) return;
-    settingsEvent(event);
-    if (screenSaverEvent(event)) return;
+    settings_.handle(event);
+    if (screenSaver_.handle(event)) return;
     if (type == XCB_GE_GENERIC && xinputOpcode_ &&
         reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == xinputOpcode_) {
         auto& generic = *reinterpret_cast<xcb_ge_generic_event_t*>(event);

@@ -30,13 +30,18 @@
 #include "Platform/desk/WindowBackend.h"
 #include "Platform/desk/WindowEventHub.h"
 #include "Platform/desk/WindowSystem.h"
-#include "Platform/x11/DesktopIcons.h"
-#include "Platform/x11/DisplayPower.h"
 #include "Platform/x11/MonitorLayout.h"
 #include "Platform/x11/PixelScale.h"
 #include "Platform/x11/SizeHints.h"
 #include "Platform/x11/WindowKind.h"
 #include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11DesktopPicture.h"
+#include "Platform/x11/X11DisplaySleep.h"
+#include "Platform/x11/X11Icons.h"
+#include "Platform/x11/X11Login.h"
+#include "Platform/x11/X11ScreenSaver.h"
+#include "Platform/x11/X11SecureInput.h"
+#include "Platform/x11/X11Settings.h"
 #include "Platform/x11/X11TapRouter.h"
 #include "Platform/x11/XIGestures.h"
 #include "Platform/graphics/Bitmap.h"
@@ -45,8 +50,6 @@
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
 namespace vorn {
-
-class LoginSession;
 
 class X11Desk : public WindowSystem, public WindowBackend, public SystemCapabilities, public std::enable_shared_from_this<X11Desk> {
 public:
@@ -136,8 +139,8 @@ public:
     };
     RaisedClients raisedClients() const;
     // Whether another program holds the keyboard grab now (a screen locker, a password prompt): X's
-    // secure input, during which hot keys and key taps hear nothing (X11DeskSecureInput.cpp).
-    bool secureInput() const { return keyboardElsewhere_; }
+    // secure input, during which hot keys and key taps hear nothing (X11SecureInput).
+    bool secureInput() const { return secureInput_.elsewhere(); }
     // How long an active tap may take over an event before it is disabled and the event goes on.
     void setTapTimeout(double seconds);
     // What the active taps hold grabbed now (nothing without a router).
@@ -150,7 +153,7 @@ public:
     bool checkTrust(bool) override { return true; }
     bool privateWindowCall() const override { return true; }
     bool windowListAvailable() const override { return true; }
-    bool reduceMotion() const override { return reduceMotion_; }
+    bool reduceMotion() const override { return settings_.reduceMotion(); }
     bool screenCaptureGranted() const override { return true; }
     DeveloperTools developerTools() const override { return DeveloperTools::unavailable; }
     Microphone microphone() const override { return Microphone::authorized; }
@@ -160,7 +163,7 @@ public:
     SkyLightRefusal skyLightRefusal() const override { return SkyLightRefusal::none; }
     void setDefaultMessagingTimeout(double) override {}
     DockPreferences dockPreferences() const override;
-    bool screenLocked() const override { return loginLocked_; }
+    bool screenLocked() const override { return login_.locked(); }
 
     std::vector<DeskDisplay> displays() const override;
     std::vector<WindowSystemDisplay> displaysWithVisibleFrames() const override;
@@ -356,6 +359,9 @@ private:
     // A touchpad's pinch or swipe (XInput 2.4), as the desk's gesture events (X11DeskGestures.cpp).
     void gestureInput(const xcb_ge_generic_event_t& event);
     void postNow(const CGEventRef& event);
+    // Another program took the keyboard: every active tap is disabled and told, as the Mac's window
+    // server does; a tap enables itself again, and hears keys once the keyboard is free.
+    void disableTapsForSecureInput();
     std::vector<std::shared_ptr<EventTap>> validTaps();
     void pressedOn(xcb_window_t child);
     NSRunningApplicationRef runningLocked(pid_t pid) const;
@@ -403,51 +409,19 @@ private:
     bool displayRefreshPosted_ = false;
     bool stopped_ = false;
     x11::PixelScale pixels_;  // read once at start
-    // The desktop's settings manager (XSETTINGS) and what it says of animations.
-    xcb_window_t settingsOwner_ = 0;
-    std::atomic<bool> reduceMotion_{false};
-    // The icons of clients that draw none, from their desktop entries and the settings' icon theme.
-    x11::DesktopIcons desktopIcons_{x11::DesktopIcons::Places::fromEnvironment()};
-    void watchSettings();
-    void readSettings();
-    void settingsEvent(xcb_generic_event_t* event);
-    // How many pixels a point takes, from the root's resources (xrdb's Xft.dpi); at start, and again
-    // whenever the resources change, as toolkits follow them.
-    double resourceScale();
+    // The desktop's settings (XSETTINGS, the root's resources) and the icons they theme.
+    x11::X11Icons icons_;
+    x11::X11Settings settings_;
+    // Rescales to the display's resolution as it is now (the root's resources were set again).
     void followResources();
-    // The screen saver's notices (MIT-SCREEN-SAVER); 0: the server has no such extension.
-    uint8_t screenSaverEvent_ = 0;
-    bool screenSaverOn_ = false;
-    void watchScreenSaver();
-    bool screenSaverEvent(xcb_generic_event_t* event);
-    // The login session's lock and the machine's sleep, from logind (X11DeskLogin.cpp).
-    std::shared_ptr<LoginSession> login_;
-    std::atomic<bool> loginLocked_{false};
-    void followLogin();
-    // What has the displays asleep now: the machine's sleep, their own power saving; main loop only.
-    enum class DisplaySleep : unsigned { system = 1, power = 2 };
-    std::atomic<unsigned> displaySleep_{0};
-    bool displaysAsleep() const { return displaySleep_ != 0; }
-    void setDisplaysAsleep(DisplaySleep source, bool asleep);
-    // The displays' power saving (DPMS), asked every few seconds (X11DeskPower.cpp); main loop only.
-    x11::DisplayPower displayPower_;
-    unsigned powerQuestion_ = 0;  // the sequence of the question not answered yet; 0: none
-    uint64_t powerTimer_ = 0;
-    void watchDisplayPower();
-    void pollDisplayPower();
-    // Another program's keyboard grab, asked after a hint (X11DeskSecureInput.cpp); main loop only.
-    std::atomic<bool> keyboardElsewhere_{false};
-    uint64_t keyboardProbeTimer_ = 0;
-    void keyboardGrabHint(const xcb_generic_event_t* event);
-    void askKeyboard(double after);
-    void keyboardAnswer(bool elsewhere);
-    // The desktop picture: the root's background pixmap and each display's picture (X11DeskPicture.cpp).
-    mutable std::mutex pictureMutex_;
-    xcb_pixmap_t rootPicture_ = 0;
-    CGSize rootPictureSize_{};
-    std::map<uint32_t, std::string> pictures_;
-    std::string desktopPictureOf(uint32_t id) const;
-    void dropDesktopPicture();
+    x11::X11ScreenSaver screenSaver_;
+    // The login session's lock and the machine's sleep, from logind.
+    x11::X11Login login_;
+    // What has the displays asleep now: the machine's sleep, their own power saving.
+    x11::X11DisplaySleep displaySleep_;
+    // Another program's keyboard grab (secure input).
+    x11::X11SecureInput secureInput_;
+    x11::X11DesktopPicture picture_;
     // The thermal state last read from the thermal zones, and when (the run loop's clock).
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/log/SystemLog.h"
 #include "Platform/system/MachineFiles.h"
 #include "Platform/x11/X11Desk.h"
 
@@ -180,8 +181,8 @@ std::vector<WindowSystemDisplay> X11Desk::displaysWithVisibleFrames() const {
         }
         if (m.refreshRate) d.refreshRate = *m.refreshRate;
         d.scale = pixels_.scale;
-        d.asleep = displaysAsleep();
-        d.desktopPicture = desktopPictureOf(m.id);
+        d.asleep = displaySleep_.asleep();
+        d.desktopPicture = picture_.of(m.id);
         out.push_back({d, pixels_.points(x11::visibleFrame(m, struts, screen))});
     }
     return out;
@@ -205,6 +206,30 @@ DockPreferences X11Desk::dockPreferences() const {
     DockPreferences dock;
     dock.autohide = true;
     return dock;
+}
+
+Result<void, std::string> X11Desk::setDesktopPicture(uint32_t id, const std::string& path) {
+    std::map<uint32_t, CGRect> frames;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& m : monitors_) frames[m.id] = m.frame;
+    }
+    return picture_.set(id, path, frames);
+}
+
+void X11Desk::followResources() {
+    const double scale = settings_.resourceScale();
+    {
+        std::lock_guard lock(mutex_);
+        if (scale == pixels_.scale) return;
+        pixels_.scale = scale;
+    }
+    SystemLog::info("the display's resolution changed: " + std::to_string(scale) + " pixels a point");
+    if (tapRouter_) tapRouter_->setPixels(pixels_);
+    // The pointer's place and the displays are in points: both are read again.
+    pointerMoved_ = true;
+    if (own_.rescaled) own_.rescaled();
+    scheduleDisplayRefresh();
 }
 
 }  // namespace vorn

@@ -529,4 +529,16 @@ Bitmap X11Desk::capture(CGRect points) const {
     return bitmap;
 }
 
+void X11Desk::disableTapsForSecureInput() {
+    for (auto& tap : validTaps()) {
+        if (tap->listenOnly || !tap->enabled) continue;
+        tap->enabled = false;
+        CGEventRef notice = CGEventCreate(kCGEventTapDisabledByUserInput);
+        tap->source->deliver([tap, notice] {
+            if (tap->valid) tap->callback(tap.get(), notice->type, notice, tap->userInfo);
+        });
+    }
+    if (tapRouter_) tapRouter_->refresh();
+}
+
 }  // namespace vorn

@@ -178,4 +178,13 @@ std::optional<CGRect> X11Desk::focusedWindowFrame() const {
     return pixels_.points(c->second.frame);
 }
 
+std::optional<Image> X11Desk::applicationIcon(pid_t pid, int pixels) const {
+    std::vector<uint32_t> windows;
+    {
+        std::lock_guard lock(mutex_);
+        windows = appWindowsLocked(pid);
+    }
+    return icons_.icon(windows, pixels);
+}
+
 }  // namespace vorn

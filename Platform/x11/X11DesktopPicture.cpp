@@ -1,15 +1,14 @@
-// The desktop picture on the X11 desk: the root window's background, painted per display (each
-// monitor's part filled with its own picture, cropped to cover it), and published as _XROOTPMAP_ID and
-// ESETROOT_PMAP_ID, where compositors and transparent terminals read what the desktop shows.
+// The desktop picture on the X11 desk, painted into the root's background pixmap.
+#include "Platform/x11/X11DesktopPicture.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "Platform/graphics/Image.h"
-#include "Platform/x11/X11Desk.h"
 
-namespace vorn {
+namespace vorn::x11 {
 
 namespace {
 
@@ -47,71 +46,65 @@ void putPixels(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, uint
 
 }  // namespace
 
-Result<void, std::string> X11Desk::setDesktopPicture(uint32_t id, const std::string& path) {
-    std::optional<CGRect> area;
-    std::map<uint32_t, CGRect> frames;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& m : monitors_) {
-            frames[m.id] = m.frame;
-            if (m.id == id) area = m.frame;
-        }
-    }
-    if (!area) return unexpected("no display " + std::to_string(id));
+Result<void, std::string> X11DesktopPicture::set(uint32_t id, const std::string& path,
+                                                 const std::map<uint32_t, CGRect>& frames) {
+    auto shownOn = frames.find(id);
+    if (shownOn == frames.end()) return unexpected("no display " + std::to_string(id));
+    const CGRect area = shownOn->second;
     auto image = Image::load(path);
     if (!image) return unexpected("no readable picture at " + path + ": " + image.error());
 
-    xcb_connection_t* c = x_->raw();
-    xcb_screen_t* screen = x_->screen();
+    xcb_connection_t* c = x_.raw();
+    xcb_screen_t* screen = x_.screen();
     if (screen->root_depth != 24) return unexpected("a root of depth " + std::to_string(screen->root_depth) + " takes no picture");
     const uint16_t width = screen->width_in_pixels, height = screen->height_in_pixels;
 
-    std::lock_guard lock(pictureMutex_);
+    std::lock_guard lock(mutex_);
     // A new pixmap when the screen changed size, with every display's picture painted again on it.
     std::vector<std::pair<CGRect, Bitmap>> paint;
-    if (!rootPicture_ || rootPictureSize_ != CGSize{double(width), double(height)}) {
+    if (!pixmap_ || pixmapSize_ != CGSize{double(width), double(height)}) {
         xcb_pixmap_t made = xcb_generate_id(c);
-        xcb_create_pixmap(c, screen->root_depth, made, x_->root(), width, height);
-        if (rootPicture_) xcb_free_pixmap(c, rootPicture_);
-        rootPicture_ = made;
-        rootPictureSize_ = CGSize{double(width), double(height)};
+        xcb_create_pixmap(c, screen->root_depth, made, x_.root(), width, height);
+        if (pixmap_) xcb_free_pixmap(c, pixmap_);
+        pixmap_ = made;
+        pixmapSize_ = CGSize{double(width), double(height)};
         paint.push_back({CGRect(0, 0, width, height), Bitmap(1, 1)});  // black where no display is
         for (auto& [display, shown] : pictures_)
             if (display != id && frames.count(display))
-                if (auto again = Image::load(shown)) paint.push_back({frames[display], again->bitmap()});
+                if (auto again = Image::load(shown)) paint.push_back({frames.at(display), again->bitmap()});
     }
-    paint.push_back({*area, image->bitmap()});
+    paint.push_back({area, image->bitmap()});
     xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, rootPicture_, 0, nullptr);
+    xcb_create_gc(c, gc, pixmap_, 0, nullptr);
     for (auto& [frame, picture] : paint)
-        putPixels(c, rootPicture_, gc, screen->root_depth, covering(picture, int(frame.width()), int(frame.height())),
+        putPixels(c, pixmap_, gc, screen->root_depth, covering(picture, int(frame.width()), int(frame.height())),
                   frame.origin);
     xcb_free_gc(c, gc);
     pictures_[id] = path;
 
-    const xcb_window_t root = x_->root();
-    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &rootPicture_);
+    const xcb_window_t root = x_.root();
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &pixmap_);
     xcb_clear_area(c, 0, root, 0, 0, 0, 0);
     for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"})
-        x_->setWords(root, x_->atom(name), XCB_ATOM_PIXMAP, {rootPicture_});
-    x_->flush();
+        x_.setWords(root, x_.atom(name), XCB_ATOM_PIXMAP, {pixmap_});
+    x_.flush();
     return {};
 }
 
-std::string X11Desk::desktopPictureOf(uint32_t id) const {
-    std::lock_guard lock(pictureMutex_);
+std::string X11DesktopPicture::of(uint32_t id) const {
+    std::lock_guard lock(mutex_);
     auto it = pictures_.find(id);
     return it == pictures_.end() ? std::string() : it->second;
 }
 
-void X11Desk::dropDesktopPicture() {
-    std::lock_guard lock(pictureMutex_);
-    if (!rootPicture_ || x_->broken()) return;
+void X11DesktopPicture::drop() {
+    std::lock_guard lock(mutex_);
+    if (!pixmap_ || x_.broken()) return;
     // The pixmap goes with this connection: nobody may be pointed at it afterwards.
-    const xcb_window_t root = x_->root();
-    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) xcb_delete_property(x_->raw(), root, x_->atom(name));
-    xcb_free_pixmap(x_->raw(), rootPicture_);
-    rootPicture_ = 0;
+    const xcb_window_t root = x_.root();
+    for (const char* name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) xcb_delete_property(x_.raw(), root, x_.atom(name));
+    xcb_free_pixmap(x_.raw(), pixmap_);
+    pixmap_ = 0;
 }
 
-}  // namespace vorn
+}  // namespace vorn::x11

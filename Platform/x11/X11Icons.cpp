@@ -1,6 +1,6 @@
-// Applications' own icons on the X11 desk: the pictures a client gives its windows (_NET_WM_ICON),
-// the one that fits drawn at the size asked; else the icon its application's desktop entry names,
-// from the icon theme. A client with neither keeps the workspace's plate.
+// Applications' icons on the X11 desk, drawn at the size asked.
+#include "Platform/x11/X11Icons.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -9,9 +9,8 @@
 #include "Platform/graphics/SvgImage.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/x11/NetWmIcon.h"
-#include "Platform/x11/X11Desk.h"
 
-namespace vorn {
+namespace vorn::x11 {
 
 namespace {
 constexpr uint32_t kIconWords = 1u << 20;  // as much of the property as is read (4 MB)
@@ -60,18 +59,13 @@ std::optional<Image> iconFromFile(const std::string& path, int pixels) {
 }
 }  // namespace
 
-std::optional<Image> X11Desk::applicationIcon(pid_t pid, int pixels) const {
+std::optional<Image> X11Icons::icon(const std::vector<uint32_t>& windows, int pixels) const {
     if (pixels <= 0) return std::nullopt;
-    std::vector<uint32_t> windows;
-    {
-        std::lock_guard lock(mutex_);
-        windows = appWindowsLocked(pid);
-    }
     for (uint32_t window : windows) {
-        auto property = x_->property(window, x_->atom("_NET_WM_ICON"), kIconWords);
+        auto property = x_.property(window, x_.atom("_NET_WM_ICON"), kIconWords);
         if (!property || property->format != 32) continue;
         const auto words = property->words();
-        auto icon = x11::NetWmIcon::pick(words.data(), words.size(), uint32_t(pixels));
+        auto icon = NetWmIcon::pick(words.data(), words.size(), uint32_t(pixels));
         if (!icon) continue;
         auto premultiplied = icon->premultiplied();
         cairo_surface_t* source = cairo_image_surface_create_for_data(
@@ -83,15 +77,15 @@ std::optional<Image> X11Desk::applicationIcon(pid_t pid, int pixels) const {
     }
     // None of its windows draws one: its desktop entry's icon, found by the class of its windows.
     for (uint32_t window : windows) {
-        auto wmClass = x_->property(window, XCB_ATOM_WM_CLASS, 256);
+        auto wmClass = x_.property(window, XCB_ATOM_WM_CLASS, 256);
         if (!wmClass) continue;
         auto parts = wmClass->strings();
         if (parts.empty()) continue;
-        if (auto file = desktopIcons_.iconFile(parts[0], parts.size() > 1 ? parts[1] : "", pixels))
+        if (auto file = desktop_.iconFile(parts[0], parts.size() > 1 ? parts[1] : "", pixels))
             return iconFromFile(*file, pixels);
         break;  // an application's windows share one class
     }
     return std::nullopt;
 }
 
-}  // namespace vorn
+}  // namespace vorn::x11
