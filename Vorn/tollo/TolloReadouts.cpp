@@ -1,5 +1,5 @@
-// Three blocks of the panel's body: the four readouts, the satellites strip, and the table (the
-// section bar over the section's body).
+// The blocks of the panel's body: the four readouts, the satellites strip, the table (the section
+// bar over the section's body) and the scrolling list of rows under column titles.
 #include <cmath>
 
 #include "Vorn/theme/SkinDrawing.h"
@@ -9,6 +9,10 @@
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
+
+namespace {
+constexpr double kRowH = 22;
+}
 
 double TolloView::readouts(const Tollo::Snapshot& s, double x, double y, double w, bool across) {
     const int c = across ? 4 : 2;
@@ -92,15 +96,46 @@ void TolloView::table(const Tollo::Snapshot& s, double x, double y, double w, do
     const double top = y + 34;
     const bool wide = w >= Tollo::wideFrom;
     if (section_ == Section::needs) {
-        needs(s, x, top, w, floor);
+        needsBlock_.draw(s, x, top, w, floor);
     } else if (drilled) {
-        channel(*drill, drilledChannel, x, top, w, floor, wide);
+        channelBlock_.draw(*drill, drilledChannel, x, top, w, floor, wide);
     } else if (section_ == Section::roster && !s.actors) {
         text("ROSTER UNKNOWN \u2014 the hub's registry did not answer (this is not \"no seats\")", CGRect(x, top, w, 20),
              15, amber(), TextAlignment::left, false, false);
     } else {
         list(std::string(rawValue(section_)), Tollo::columns(section_, wide), Tollo::rows(section_, s, wide, clock),
              "NOTHING IN THIS SECTION", x, top, w, floor);
+    }
+}
+
+void TolloView::list(const std::string& key, const Tollo::Columns& columns, const std::vector<Row>& rows,
+                     const std::string& empty, double x, double y, double w, double floor) {
+    std::vector<double> xs;
+    double sum = 0;
+    for (const auto& [title, fraction] : columns) {
+        xs.push_back(x + w * sum);
+        text(title, CGRect(xs.back(), y, w * fraction - 6, 14), 11, colour(Tollo::Role::accent3), TextAlignment::left,
+             false, false);
+        sum += fraction;
+    }
+    const double top = y + 20;
+    const Tollo::Page page =
+        scroll.page(key, int64_t(rows.size()), floor - top, kRowH, CGRect(x - 6, top, w + 10, floor - top));
+    if (page.counter)
+        text(page.counterText(), CGRect(x + w - 140, y, 140, 14), 11, colour(Tollo::Role::primary),
+             TextAlignment::right, false, false);
+    if (rows.empty())
+        text(empty, CGRect(x, top, w, 18), 15, colour(Tollo::Role::text).withAlpha(0.55), TextAlignment::left, false,
+             false);
+    const int64_t end = std::min<int64_t>(page.start + page.visible, int64_t(rows.size()));
+    for (int64_t j = page.start; j < end; ++j) {
+        const Row& row = rows[size_t(j)];
+        const double t = top + kRowH * double(j - page.start);
+        for (size_t i = 0; i < row.cells.size() && i < columns.size(); ++i)
+            text(row.cells[i], CGRect(xs[i], t, w * columns[i].second - 8, 18), 15,
+                 colour(i < row.colours.size() ? row.colours[i] : Tollo::Role::text), TextAlignment::left, false,
+                 false);
+        if (auto action = rowAction(row.action)) hits.emplace_back(CGRect(x - 6, t - 2, w + 6, 22), std::move(action));
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kSectionDefault = "tollo.section";
 }
 
-TolloView::TolloView(CGRect frame) : ConsolePanelView(frame, 0.25) {
+TolloView::TolloView(CGRect frame) : ConsolePanelView(frame, 0.25), needsBlock_(*this), channelBlock_(*this) {
     if (auto stored = UserDefaults::standard().string(kSectionDefault))
         if (auto section = sectionFromRaw(*stored)) section_ = *section;
 }
@@ -69,7 +69,7 @@ void TolloView::openChannel(const std::string& name) {
     setSection(Section::channels);
     drill = name;
     detail.reset();
-    offsets["drill"] = 0;
+    scroll.offsets["drill"] = 0;
     rebuild();
     if (onDrill) onDrill(name);
 }
@@ -103,7 +103,7 @@ DOVARConsoleView::Action TolloView::rowAction(const Tollo::RowAction& a) {
 
 void TolloView::clearLayers() {
     ConsolePanelView::clearLayers();
-    scrollRegion.reset();
+    scroll.clearRegion();
 }
 
 void TolloView::drawPanel(double, double) { frame(clockNow()); }

@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "Vorn/tollo/TolloChannelBlock.h"
+#include "Vorn/tollo/TolloNeedsBlock.h"
+#include "Vorn/tollo/TolloScroll.h"
 #include "Vorn/widgets/ConsolePanelView.h"
 #include "VornCore/tollo/PanelRows.h"
 #include "VornCore/tollo/PanelTexts.h"
@@ -25,12 +28,6 @@ public:
     using Row = Tollo::Row;
     static std::string_view rawValue(Section section) { return Tollo::rawValue(section); }
     static std::optional<Section> sectionFromRaw(std::string_view raw) { return Tollo::sectionFromRaw(raw); }
-
-    struct ScrollRegion {
-        std::string key;
-        CGRect rect;
-        double rowH = 0;
-    };
 
     explicit TolloView(CGRect frame);
 
@@ -51,9 +48,8 @@ public:
     std::function<void(const std::string& channel)> onDrill;
     std::function<void(const std::string& channel, long long seq)> onEnvelope;
 
-    std::map<std::string, int64_t> offsets;
-    std::optional<ScrollRegion> scrollRegion;
-    double scrollCarry = 0;
+    // The lists' first rows and the list under the wheel.
+    TolloScroll scroll;
     std::optional<std::string> copied;
 
     // Drills into one channel and asks for its recent envelopes.
@@ -67,9 +63,7 @@ public:
     double readouts(const Tollo::Snapshot& s, double x, double y, double w, bool across);
     double satellites(const Tollo::Snapshot& s, double x, double y, double w);
     void table(const Tollo::Snapshot& s, double x, double y, double w, double floor);
-    void needs(const Tollo::Snapshot& s, double x, double y, double w, double floor);
-    void channel(const std::string& name, const std::optional<Tollo::Channel>& channel, double x, double y, double w,
-                 double floor, bool wide);
+    // The scrolling list `key` of rows under column titles, `empty` said when it has none.
     void list(const std::string& key, const Tollo::Columns& columns, const std::vector<Row>& rows,
               const std::string& empty, double x, double y, double w, double floor);
 
@@ -81,10 +75,14 @@ public:
     // The wheel scrolls the one scrolling list under the pointer.
     void scrollWheel(const Event& e) override;
 
+    // The blocks drawn by components measure, read the clock and add click regions as the panel does.
+    using ConsolePanelView::clockNow;
+    using ConsolePanelView::measured;
+    Action weakly(std::function<void(TolloView&)> action) { return weaklyAs<TolloView>(std::move(action)); }
+
 private:
     void drawPanel(double W, double H) override;
     void clearLayers() override;
-    Action weakly(std::function<void(TolloView&)> action) { return weaklyAs<TolloView>(std::move(action)); }
     Action rowAction(const Tollo::RowAction& action);
     void frame(double now);
     void rail(const Tollo::Snapshot* s, double W, double H);
@@ -93,6 +91,8 @@ private:
     std::optional<Tollo::Failure> failure_;
     bool scanning_ = false;
     Section section_ = Section::channels;
+    TolloNeedsBlock needsBlock_;
+    TolloChannelBlock channelBlock_;
 };
 
 }  // namespace vorn

@@ -267,13 +267,13 @@ TEST_F(TolloPanel, NeedsPaging) {
     UserDefaults::standard().setString("tollo.section", "NEEDS");
     make(1400, 500);
     view->snapshot = std::make_shared<Tollo::Snapshot>(s);
-    view->offsets["NEEDS"] = 9;
+    view->scroll.offsets["NEEDS"] = 9;
     view->rebuild();
-    ASSERT_TRUE(view->scrollRegion);
-    const double top = view->scrollRegion->rect.minY();
+    ASSERT_TRUE(view->scroll.region);
+    const double top = view->scroll.region->rect.minY();
     const double floor = 500 - 68;
     const int64_t visible = std::max<int64_t>(1, int64_t((floor - top - 14) / 46));
-    EXPECT_EQ(view->offsets["NEEDS"], 10 - visible);
+    EXPECT_EQ(view->scroll.offsets["NEEDS"], 10 - visible);
     EXPECT_EQ(find("\u25b2")->string, "\u25b2 " + std::to_string(10 - visible) + "   ");
     EXPECT_EQ(find("DECISION " + std::to_string(10 - visible))->frame.minY(), top + 12) << "entries move below the counter";
 }
@@ -344,11 +344,11 @@ TEST_F(TolloPanel, NarrowTablesAndListPaging) {
     make(1400, 820);
     view->snapshot = std::make_shared<Tollo::Snapshot>(many);
     view->setSection(Tollo::Section::requests);
-    view->offsets["REQUESTS"] = 25;
+    view->scroll.offsets["REQUESTS"] = 25;
     view->rebuild();
-    const auto region = *view->scrollRegion;
+    const auto region = *view->scroll.region;
     const int64_t visible = int64_t(region.rect.height() / 22);
-    EXPECT_EQ(view->offsets["REQUESTS"], 30 - visible);
+    EXPECT_EQ(view->scroll.offsets["REQUESTS"], 30 - visible);
     EXPECT_TRUE(find("R" + std::to_string(30 - visible)));
     EXPECT_FALSE(find("R" + std::to_string(29 - visible) + "\0"));
 }
@@ -380,25 +380,25 @@ TEST_F(TolloPanel, HoverRadiiAndScrollCarry) {
     many.channels = {c};
     view->snapshot = std::make_shared<Tollo::Snapshot>(many);
     view->setSection(Tollo::Section::requests);
-    view->offsets["REQUESTS"] = 5;
+    view->scroll.offsets["REQUESTS"] = 5;
     view->rebuild();
-    const CGPoint inList{view->scrollRegion->rect.midX(), view->scrollRegion->rect.midY()};
+    const CGPoint inList{view->scroll.region->rect.midX(), view->scroll.region->rect.midY()};
     auto scroll = [&](double dy, bool precise) {
         Event e = Event::scroll(CGPoint{}, dy, 0, precise);
         e.locationInWindow = view->convertToWindow(inList);
         view->scrollWheel(e);
     };
     scroll(10, true);
-    EXPECT_EQ(view->offsets["REQUESTS"], 5);
-    EXPECT_DOUBLE_EQ(view->scrollCarry, 10);
+    EXPECT_EQ(view->scroll.offsets["REQUESTS"], 5);
+    EXPECT_DOUBLE_EQ(view->scroll.carry, 10);
     scroll(15, true);
-    EXPECT_EQ(view->offsets["REQUESTS"], 4);
-    EXPECT_DOUBLE_EQ(view->scrollCarry, 3);
+    EXPECT_EQ(view->scroll.offsets["REQUESTS"], 4);
+    EXPECT_DOUBLE_EQ(view->scroll.carry, 3);
     scroll(-1, false);
-    EXPECT_EQ(view->offsets["REQUESTS"], 4) << "the carry of 3 takes up part of the notch";
-    view->scrollCarry = 0;
+    EXPECT_EQ(view->scroll.offsets["REQUESTS"], 4) << "the carry of 3 takes up part of the notch";
+    view->scroll.carry = 0;
     scroll(-1, false);
-    EXPECT_EQ(view->offsets["REQUESTS"], 5) << "one notch down: one row";
+    EXPECT_EQ(view->scroll.offsets["REQUESTS"], 5) << "one notch down: one row";
 }
 
 TEST_F(TolloPanel, TooSmallDrawsNothing) {
