@@ -30,9 +30,9 @@ void CloudflareView::narrow(const Cloudflare::Snapshot& s, double W, double H) {
          toColor(Theme::ink(toSRGB(cLav()))), TextAlignment::right, false, false);
     const double cw = W - 138;
     box(CGRect(120, 66, cw, 6), cOrange(), 3);
-    double y1 = readouts(s, 120, 78, cw, cw >= 460);
+    double y1 = readouts_.readouts(s, 120, 78, cw, cw >= 460);
     const double h = std::min(floor - y1 - 200, 90.0);
-    if (h >= 44) y1 = chart(s, 120, y1, cw, h, false);
+    if (h >= 44) y1 = readouts_.chart(s, 120, y1, cw, h, false);
     table(s, 120, y1 + 4, cw, floor);
 }
 
@@ -47,9 +47,9 @@ void CloudflareView::wide(const Cloudflare::Snapshot& s, double W, double H) {
     text("SUBSPACE RELAY NETWORK \u00b7 EDGE OPERATIONS", CGRect(26, H - 28, L - 126, 14), 9,
          toColor(Theme::ink(toSRGB(cLav()))), TextAlignment::left, false, false);
     box(CGRect(30, 66, P, 6), cOrange(), 3);
-    double y1 = readouts(s, 30, 78, P, false);
+    double y1 = readouts_.readouts(s, 30, 78, P, false);
     const double h = std::min(floor - y1 - 250, 120.0);
-    if (h >= 50) y1 = chart(s, 30, y1, P, h, true);
+    if (h >= 50) y1 = readouts_.chart(s, 30, y1, P, h, true);
     box(CGRect(30, y1, P, 20), toColor(palette.panel), 10);
     text("INVENTORY", CGRect(42, y1 + 1, P - 24, 18), 14, cLav(), TextAlignment::left, false, false);
     double rowY = y1 + 28;

@@ -30,7 +30,7 @@ void CloudflareView::table(const Cloudflare::Snapshot& s, double x, double y, do
 
     const double c = y + 34;
     if (section == Section::usage) {
-        meters(s, x, c, w, floor);
+        meters_.draw(s, x, c, w, floor);
         return;
     }
     const auto denials = Cloudflare::denialLines(section, s);

@@ -20,7 +20,7 @@ constexpr const char* kSectionDefault = "cloudflare.section";
 }
 
 CloudflareView::CloudflareView(CGRect frame)
-    : ConsolePanelView(frame, 0.35), origins{kCloudflareDash, kCloudflareZeroTrust} {
+    : ConsolePanelView(frame, 0.35), origins{kCloudflareDash, kCloudflareZeroTrust}, readouts_(*this), meters_(*this) {
     if (auto stored = UserDefaults::standard().string(kSectionDefault))
         if (auto section = Cloudflare::sectionFromRaw(*stored)) section_ = *section;
 }

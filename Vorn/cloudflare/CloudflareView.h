@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Vorn/cloudflare/CloudflareMeters.h"
+#include "Vorn/cloudflare/CloudflareReadouts.h"
 #include "Vorn/widgets/ConsolePanelView.h"
 #include "VornCore/cloudflare/Cloudflare.h"
 #include "VornCore/cloudflare/CloudflareDashboard.h"
@@ -39,21 +41,20 @@ public:
     // Where the links lead (build settings).
     Cloudflare::Origins origins;
 
-    // The blocks of the dashboard; each draws at x, y, w (down to `floor`) and adds its click regions.
-    double readouts(const Cloudflare::Snapshot& s, double x, double y, double w, bool across);
-    double chart(const Cloudflare::Snapshot& s, double x, double y, double w, double h, bool label);
+    // The selected section's area at x, y, w (down to `floor`), with its click regions.
     void table(const Cloudflare::Snapshot& s, double x, double y, double w, double floor);
-    void meters(const Cloudflare::Snapshot& s, double x, double y, double w, double floor);
 
     static Color colour(Cloudflare::Role role);
+    // The account the links lead into: the snapshot's, empty without one.
+    std::string accountId() const;
+    // A click action that runs only while the dashboard lives (the blocks' regions too).
+    Action weakly(std::function<void(CloudflareView&)> action) { return weaklyAs<CloudflareView>(std::move(action)); }
 
 private:
     void drawPanel(double W, double H) override;
-    Action weakly(std::function<void(CloudflareView&)> action) { return weaklyAs<CloudflareView>(std::move(action)); }
     Action opening(std::optional<std::string> url);
     Action refreshing();
     Action openingDashboard();
-    std::string accountId() const;
     void header(double W);
     void unlinked(double W, double H);
     void narrow(const Cloudflare::Snapshot& s, double W, double H);
@@ -63,6 +64,8 @@ private:
 
     bool scanning_ = false;
     Section section_ = Section::zones;
+    CloudflareReadouts readouts_;
+    CloudflareMeters meters_;
 };
 
 }  // namespace vorn
