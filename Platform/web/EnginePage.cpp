@@ -76,7 +76,11 @@ void EnginePage::attach() {
                           attached(stringAt(result, "sessionId"));
                       });
     };
-    if (!settings_.targetId.empty()) return attachTo(settings_.targetId);
+    if (!settings_.targetId.empty()) {
+        // A window the opener's page made may be on any of the engine's screens.
+        placedScale_ = 0;
+        return attachTo(settings_.targetId);
+    }
     auto create = [this, alive, attachTo](const std::string& context) {
         json params{{"url", "about:blank"}, {"width", width_}, {"height", height_}};
         if (!context.empty()) params["browserContextId"] = context;
@@ -138,11 +142,15 @@ void EnginePage::attached(const std::string& sessionId) {
     }));
     prepareSession(sessionId, true, [this, alive] {
         if (alive.expired()) return;
-        prepared_ = true;
-        if (shown_) startFrames();
-        auto waiting = std::move(waiting_);
-        waiting_.clear();
-        for (auto& job : waiting) job();
+        // Drawn at its display's scale before anything shows.
+        place([this, alive] {
+            if (alive.expired()) return;
+            prepared_ = true;
+            if (shown_) startFrames();
+            auto waiting = std::move(waiting_);
+            waiting_.clear();
+            for (auto& job : waiting) job();
+        });
     });
 }
 
@@ -313,6 +321,13 @@ void EnginePage::resize(int width, int height, double scale) {
     height_ = std::max(1, height);
     scale_ = scale > 0 ? scale : 1;
     if (!prepared_) return;
+    std::weak_ptr<bool> alive = alive_;
+    place([this, alive] {
+        if (!alive.expired()) applySize();
+    });
+}
+
+void EnginePage::applySize() {
     engine_->send("Emulation.setDeviceMetricsOverride",
                   {{"width", width_}, {"height", height_}, {"deviceScaleFactor", scale_}, {"mobile", false}}, sessionId_);
     // A screencast keeps the size it began with: it begins again at the new one.
@@ -320,6 +335,58 @@ void EnginePage::resize(int width, int height, double scale) {
         engine_->send("Page.stopScreencast", json::object(), sessionId_);
         startFrames();
     }
+}
+
+void EnginePage::place(std::function<void()> then) {
+    if (placing_) return afterPlacing_.push_back(std::move(then));
+    if (scale_ == placedScale_) return then();
+    placing_ = true;
+    afterPlacing_.push_back(std::move(then));
+    const double scale = scale_;
+    std::weak_ptr<bool> alive = alive_;
+    auto placed = [this, alive, scale] {
+        if (alive.expired()) return;
+        // An engine that cannot add screens leaves the page where it is: its frames keep one pixel a
+        // point, and it is not asked again.
+        placedScale_ = scale;
+        placing_ = false;
+        auto waiting = std::move(afterPlacing_);
+        afterPlacing_.clear();
+        // The display's scale changed again meanwhile: one more move, then what waited.
+        place([waiting = std::move(waiting)] {
+            for (auto& job : waiting) job();
+        });
+    };
+    engine_->screenFor(scale, [this, alive, placed](const WebEngine::ScreenOrigin& origin) {
+        if (alive.expired()) return;
+        if (!origin) return placed();
+        moveWindow(*origin, placed);
+    });
+}
+
+void EnginePage::moveWindow(const std::pair<int, int>& origin, std::function<void()> done) {
+    std::weak_ptr<bool> alive = alive_;
+    auto move = [this, alive, origin, done] {
+        engine_->send("Browser.setWindowBounds",
+                      {{"windowId", windowId_}, {"bounds", {{"left", origin.first}, {"top", origin.second}}}}, {},
+                      [this, alive, done](const json&, const std::optional<std::string>&) {
+                          if (alive.expired()) return;
+                          // The page learns its screen's scale with its size given again.
+                          engine_->send("Emulation.setDeviceMetricsOverride",
+                                        {{"width", width_}, {"height", height_}, {"deviceScaleFactor", scale_}, {"mobile", false}},
+                                        sessionId_, [alive, done](const json&, const std::optional<std::string>&) {
+                                            if (!alive.expired()) done();
+                                        });
+                      });
+    };
+    if (windowId_) return move();
+    engine_->send("Browser.getWindowForTarget", {{"targetId", targetId_}}, {},
+                  [this, alive, move, done](const json& result, const std::optional<std::string>& error) {
+                      if (alive.expired()) return;
+                      windowId_ = result.value("windowId", int64_t(0));
+                      if (error || !windowId_) return done();
+                      move();
+                  });
 }
 
 void EnginePage::startFrames() {

@@ -109,6 +109,12 @@ private:
     void whenAttached(std::function<void()> job);
     void send(const std::string& method, const nlohmann::json& params, WebEngine::Answer answer = nullptr);
     void startFrames();
+    // The page's size and scale given to the engine; frames asked for again at them.
+    void applySize();
+    // Moves the page's window to the engine's screen of the page's scale, then runs `then` (at once
+    // when it is there already); moves asked for meanwhile are made one after another.
+    void place(std::function<void()> then);
+    void moveWindow(const std::pair<int, int>& origin, std::function<void()> done);
     // Grants the page's origin the local network (see Settings), then runs `then`.
     void allowLocalNetwork(const std::string& url, std::function<void()> then);
     void go(const std::string& url);
@@ -136,6 +142,12 @@ private:
     uint64_t frames_ = 0;
     int width_ = 800, height_ = 600;
     double scale_ = 1;
+    // The scale of the engine's screen the page's window is on (0: not known, a window the opener's
+    // page made), whether a move is under way and what waits for it.
+    double placedScale_ = 1;
+    bool placing_ = false;
+    std::vector<std::function<void()>> afterPlacing_;
+    int64_t windowId_ = 0;
     bool shown_ = false;
     // A page loaded from text is served at its base address from memory.
     std::optional<std::string> html_;

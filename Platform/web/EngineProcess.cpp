@@ -1,7 +1,5 @@
 #include "Platform/web/EngineProcess.h"
 
-#include <cstdio>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -49,11 +47,6 @@ std::vector<std::string> EngineProcess::commandLine(const Options& options, bool
                                   "--noerrdialogs"};
     argv.push_back(options.autoplay ? "--autoplay-policy=no-user-gesture-required"
                                     : "--autoplay-policy=user-gesture-required");
-    if (options.scale > 1) {
-        char factor[32];
-        std::snprintf(factor, sizeof factor, "%g", options.scale);
-        argv.push_back(std::string("--force-device-scale-factor=") + factor);
-    }
     if (root) argv.push_back("--no-sandbox");
     argv.push_back("about:blank");
     return argv;

@@ -29,9 +29,6 @@ public:
         std::string profileFolder;
         // Media may play without a user's gesture.
         bool autoplay = false;
-        // The display's pixels a point the engine draws for: a page shown at that scale has frames
-        // of every pixel (a page's own scale factor alone gives frames of its points).
-        double scale = 1;
     };
     using Received = std::function<void(std::string message)>;
     using Ended = std::function<void(std::string why)>;

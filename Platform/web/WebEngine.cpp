@@ -56,7 +56,7 @@ bool WebEngine::enabled() { return engineOn(); }
 
 void WebEngine::setEnabled(bool on) { engineOn() = on; }
 
-std::shared_ptr<WebEngine> WebEngine::forProfile(const std::string& folder, bool autoplay, RunLoop& loop, double scale) {
+std::shared_ptr<WebEngine> WebEngine::forProfile(const std::string& folder, bool autoplay, RunLoop& loop) {
     auto& all = engines();
     if (auto it = all.find(folder); it != all.end()) {
         auto engine = it->second.lock();
@@ -67,7 +67,7 @@ std::shared_ptr<WebEngine> WebEngine::forProfile(const std::string& folder, bool
     }
     auto path = program();
     if (!path) return nullptr;
-    auto engine = std::make_shared<WebEngine>(*path, folder, autoplay, loop, scale);
+    auto engine = std::make_shared<WebEngine>(*path, folder, autoplay, loop);
     std::erase_if(kept(), [&](const auto& e) { return e->folder() == folder; });
     kept().push_back(engine);
     all[folder] = engine;
@@ -81,7 +81,7 @@ void WebEngine::stopAll() {
     all.clear();
 }
 
-WebEngine::WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop, double scale)
+WebEngine::WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop)
     : folder_(std::move(folder)), loop_(loop) {
     auto poster = loop_.poster();
     std::weak_ptr<bool> alive = alive_;
@@ -107,7 +107,7 @@ WebEngine::WebEngine(std::string program, std::string folder, bool autoplay, Run
             if (!alive.expired()) end(why);
         });
     };
-    EngineProcess::Options options{std::move(program), folder_, autoplay, scale};
+    EngineProcess::Options options{std::move(program), folder_, autoplay};
     process_ = std::make_unique<EngineProcess>(std::move(options), std::move(received), std::move(ended));
     process_->start();
 }
@@ -136,6 +136,36 @@ void WebEngine::send(const std::string& method, const nlohmann::json& params, co
     const int64_t id = nextId_++;
     if (answer) pending_[id] = std::move(answer);
     process_->send(EngineMessage::command(id, method, params, sessionId));
+}
+
+void WebEngine::screenFor(double scale, std::function<void(const ScreenOrigin&)> ready) {
+    using nlohmann::json;
+    // The engine starts with one screen of one pixel a point.
+    if (scale == 1) return ready(std::pair{0, 0});
+    if (auto it = screens_.find(scale); it != screens_.end()) return ready(it->second);
+    auto& asked = screensAsked_[scale];
+    asked.push_back(std::move(ready));
+    if (asked.size() > 1) return;
+    // Side by side to the right of the engine's own, each far wider than any window on it.
+    constexpr int points = 16000;
+    const int left = points * static_cast<int>(screens_.size() + screensAsked_.size());
+    const json params{{"left", left},
+                      {"top", 0},
+                      {"width", static_cast<int>(points * scale)},
+                      {"height", static_cast<int>(points * scale)},
+                      {"devicePixelRatio", scale}};
+    std::weak_ptr<bool> alive = alive_;
+    send("Emulation.addScreen", params, {}, [this, alive, scale](const json& result, const std::optional<std::string>& error) {
+        if (alive.expired()) return;
+        ScreenOrigin origin;
+        const json info = result.value("screenInfo", json::object());
+        if (!error && info.is_object() && info.contains("left") && info.contains("top"))
+            origin = std::pair{info.value("left", 0), info.value("top", 0)};
+        screens_[scale] = origin;
+        auto waiting = std::move(screensAsked_[scale]);
+        screensAsked_.erase(scale);
+        for (auto& job : waiting) job(origin);
+    });
 }
 
 uint64_t WebEngine::listen(const std::string& sessionId, Listener listener) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -35,14 +37,13 @@ public:
     static constexpr const char* missingText =
         "The web engine is not installed \u2014 showing the page's text only. Install it with: sudo apt-get install chromium-headless-shell";
 
-    // The engine of a profile folder, started on first use (none when there is no program) for
-    // displays of up to `scale` pixels a point. An engine that ended is started again, unless it ended
-    // without ever answering (it cannot start here).
-    static std::shared_ptr<WebEngine> forProfile(const std::string& folder, bool autoplay, RunLoop& loop, double scale = 1);
+    // The engine of a profile folder, started on first use (none when there is no program). An engine
+    // that ended is started again, unless it ended without ever answering (it cannot start here).
+    static std::shared_ptr<WebEngine> forProfile(const std::string& folder, bool autoplay, RunLoop& loop);
     // Every engine's process stopped (the desk going, tests).
     static void stopAll();
 
-    WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop, double scale = 1);
+    WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop);
     ~WebEngine();
 
     using Answer = std::function<void(const nlohmann::json& result, const std::optional<std::string>& error)>;
@@ -62,6 +63,14 @@ public:
     uint64_t whenEnded(std::function<void(const std::string& why)> handler);
     void unsubscribe(uint64_t token);
 
+    // Where a page's window goes to be drawn at `scale` pixels a point: the origin, in the engine's
+    // screen points, of a screen of that scale (the engine's own for one pixel a point, one added on
+    // first use for any other). A page drawn on a screen of fewer pixels than its own scale factor
+    // gets frames of its points, and one on a screen of more gets them scaled down, blurred: each page
+    // goes to the screen of its display's scale. None when the engine cannot add screens.
+    using ScreenOrigin = std::optional<std::pair<int, int>>;
+    void screenFor(double scale, std::function<void(const ScreenOrigin&)> ready);
+
     bool running() const { return !ended_; }
     const std::string& folder() const { return folder_; }
     // The process's id (-1 before it started).
@@ -79,6 +88,9 @@ private:
     std::map<int64_t, Answer> pending_;
     std::map<uint64_t, std::pair<std::string, Listener>> listeners_;
     std::map<uint64_t, std::function<void(const std::string&)>> endedHandlers_;
+    // Screens by their scale, and those asked for whose answer has not come yet.
+    std::map<double, ScreenOrigin> screens_;
+    std::map<double, std::vector<std::function<void(const ScreenOrigin&)>>> screensAsked_;
     uint64_t nextToken_ = 1;
     bool ended_ = false;
     bool answered_ = false;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/NSScreen.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
@@ -44,11 +43,7 @@ bool WebView::useEngine() {
     // browser context each.
     const std::string folder = dataStoreIdentifier.empty() ? Paths::join(Paths::caches(), "WebEngine")
                                                            : Paths::join(Paths::appSupport(), "WebsiteData/" + dataStoreIdentifier);
-    // The engine draws for the sharpest display there is now (a page on a display of fewer pixels
-    // has its frames scaled down to them).
-    double scale = 1;
-    for (const auto& screen : NSScreen::screens()) scale = std::max(scale, screen.backingScaleFactor);
-    auto engine = WebEngine::forProfile(folder, mediaPlaysWithoutUserAction(), loop_, scale);
+    auto engine = WebEngine::forProfile(folder, mediaPlaysWithoutUserAction(), loop_);
     engineMissing_ = !engine;
     if (!engine) return false;
     makeEnginePage(engine, {});

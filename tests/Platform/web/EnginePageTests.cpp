@@ -55,7 +55,14 @@ LoopbackHTTPServer::Reply site(const LoopbackHTTPServer::Request& request) {
                     "for(const i of [f,m])i.addEventListener('change',async()=>{const parts=[];"
                     "for(const file of i.files)parts.push(file.name+'='+await file.text());document.title=i.id+' '+parts.join(',')});"
                     "</script></body>");
-    if (request.path == "/lines") return page("<body style='margin:0'>" + pixelColumns("100%", "100%") + "</body>");
+    if (request.path == "/lines-follow")
+        // Columns a pixel wide, drawn again whenever the page's pixels a point change.
+        return page("<body style='margin:0'><canvas id=c style='position:absolute;left:0;top:0;width:100%;height:100%'></canvas>"
+                    "<script>let drawn=0;function draw(){const r=devicePixelRatio,b=c.getBoundingClientRect();"
+                    "c.width=Math.round(b.width*r);c.height=Math.round(b.height*r);const g=c.getContext('2d');"
+                    "g.fillStyle='#fff';g.fillRect(0,0,c.width,c.height);g.fillStyle='#000';"
+                    "for(let x=0;x<c.width;x+=2)g.fillRect(x,0,1,c.height);drawn=r;document.title='ratio '+r}"
+                    "draw();setInterval(()=>{if(drawn!=devicePixelRatio)draw()},50);</script></body>");
     if (request.path == "/cursor")
         // A link, a field, a box with its own cursor, a paragraph of text and an empty stretch.
         return page("<body style='margin:0;font:20px sans-serif'>"
@@ -179,25 +186,36 @@ TEST_F(EnginePageTest, ShownPageSendsScriptDrawnFramesAndHiddenPageNone) {
     EXPECT_TRUE(heard.failures.empty());
 }
 
-TEST_F(EnginePageTest, AtTwoPixelsAPointFramesHaveEveryPixel) {
-    // An engine drawing for a display of two pixels a point.
-    auto sharper = std::make_shared<WebEngine>(WebEngine::program().value_or(""), home / "sharper", false, loop, 2);
+TEST_F(EnginePageTest, AtEachDisplaysScaleFramesHaveEveryPixel) {
+    // One engine, whatever displays there were when it started; the page goes from display to display
+    // (a window moved to a sharper display, back, to one of one and a half pixels a point).
     Heard heard;
-    auto p = open(heard, {"", true, ""}, sharper);
+    auto p = open(heard);
     p->resize(200, 150, 2);
-    p->navigate(server.url("/lines"));
-    ASSERT_TRUE(until([&] { return p->title() == "ratio 2"; })) << p->title();
+    p->navigate(server.url("/lines-follow"));
+    ASSERT_TRUE(until([&] { return heard.finished > 0; }));
     p->setShown(true);
-    // A frame of the whole page at two pixels a point, whose columns alternate pixel by pixel.
-    auto sharp = [&] {
-        if (!p->picture()) return 0.0;
-        const Bitmap& frame = p->picture()->bitmap();
-        if (frame.width() != 400 || frame.height() != 300) return 0.0;
-        return sharpColumns(frame, 10, 10, 390, 290, 9);
+    struct Display {
+        double scale;
+        int width, height;
     };
-    EXPECT_TRUE(until([&] { return sharp() > 0.95; })) << sharp() << " "
-                                                        << (p->picture() ? p->picture()->bitmap().width() : 0) << "x"
-                                                        << (p->picture() ? p->picture()->bitmap().height() : 0);
+    const Display displays[] = {{2, 400, 300}, {1, 200, 150}, {1.5, 300, 225}, {2, 400, 300}};
+    for (const Display& d : displays) {
+        SCOPED_TRACE(::testing::Message() << d.scale << " pixels a point");
+        p->resize(200, 150, d.scale);
+        // A frame of the whole page at the display's pixels, whose columns alternate pixel by pixel
+        // (a page drawn at fewer pixels and scaled up, or at more and scaled down, has pairs or grey).
+        auto sharp = [&] {
+            if (!p->picture()) return 0.0;
+            const Bitmap& frame = p->picture()->bitmap();
+            if (frame.width() != d.width || frame.height() != d.height) return 0.0;
+            return sharpColumns(frame, 10, 10, d.width - 10, d.height - 10, 9);
+        };
+        EXPECT_TRUE(until([&] { return sharp() > 0.95; }))
+            << sharp() << " " << (p->picture() ? p->picture()->bitmap().width() : 0) << "x"
+            << (p->picture() ? p->picture()->bitmap().height() : 0) << " " << p->title();
+    }
+    EXPECT_TRUE(heard.failures.empty());
 }
 
 TEST_F(EnginePageTest, ClicksAndTypedTextReachThePage) {
