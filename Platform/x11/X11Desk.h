@@ -356,6 +356,7 @@ private:
     void fakeKey(CGKeyCode key, bool down);
     bool listenToRawInput();
     void rawInput(const xcb_ge_generic_event_t& event);
+    void heardInput(const xcb_ge_generic_event_t& event);
     // A touchpad's pinch or swipe (XInput 2.4), as the desk's gesture events (X11DeskGestures.cpp).
     void gestureInput(const xcb_ge_generic_event_t& event);
     void postNow(const CGEventRef& event);
@@ -479,6 +480,7 @@ private:
     std::vector<CGEventRef> heldPosts_;      // key events posted meanwhile, sent on the chord's release
     std::set<CGKeyCode> postedDown_;
     std::set<CGKeyCode> modifiersDown_;  // from raw input, for the flags of what taps and monitors hear
+    // When input of each kind last came: posted by the desk, or heard from the server's raw input.
     std::map<CGEventType, double> lastEventAt_;
 };
 

@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include "Platform/desk/EventTap.h"
 #include "Platform/log/SystemLog.h"
@@ -304,10 +306,16 @@ bool X11Desk::keyState(CGKeyCode key) const {
 }
 
 double X11Desk::secondsSinceLastEvent(CGEventType type) const {
-    if (type != kCGAnyInputEventType) {
+    {
         std::lock_guard lock(const_cast<std::mutex&>(inputMutex_));
-        auto it = lastEventAt_.find(type);
-        if (it != lastEventAt_.end()) return monotonicNow() - it->second;
+        std::optional<double> last;
+        for (const auto& [kind, at] : lastEventAt_)
+            if (type == kCGAnyInputEventType || kind == type) last = std::max(last.value_or(at), at);
+        if (last) return monotonicNow() - *last;
+        // With the server's raw input heard, every key, button and move since the desk began is in the
+        // record: one it lacks has not come, and the server is not asked (a round trip each time, on
+        // the thread that asks, while the desk sleeps and its health pass asks every few seconds).
+        if (xinputOpcode_) return std::numeric_limits<double>::max();
     }
     auto* reply = xcb_screensaver_query_info_reply(x_->raw(), xcb_screensaver_query_info(x_->raw(), x_->root()), nullptr);
     if (!reply) return 0;
@@ -347,11 +355,36 @@ bool X11Desk::listenToRawInput() {
     return true;
 }
 
+// When a person last acted, kind by kind: the raw input's moves, keys, buttons and wheel steps.
+void X11Desk::heardInput(const xcb_ge_generic_event_t& e) {
+    std::optional<CGEventType> kind;
+    switch (e.event_type) {
+        case XCB_INPUT_RAW_MOTION: kind = kCGEventMouseMoved; break;
+        case XCB_INPUT_RAW_KEY_PRESS: kind = kCGEventKeyDown; break;
+        case XCB_INPUT_RAW_KEY_RELEASE: kind = kCGEventKeyUp; break;
+        case XCB_INPUT_RAW_BUTTON_PRESS:
+        case XCB_INPUT_RAW_BUTTON_RELEASE: {
+            const auto detail = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(e).detail;
+            const bool down = e.event_type == XCB_INPUT_RAW_BUTTON_PRESS;
+            if (detail >= 4 && detail <= 7) kind = kCGEventScrollWheel;
+            else if (detail == 1) kind = down ? kCGEventLeftMouseDown : kCGEventLeftMouseUp;
+            else if (detail == 3) kind = down ? kCGEventRightMouseDown : kCGEventRightMouseUp;
+            else kind = down ? kCGEventOtherMouseDown : kCGEventOtherMouseUp;
+            break;
+        }
+        default: break;
+    }
+    if (!kind) return;
+    std::lock_guard lock(inputMutex_);
+    lastEventAt_[*kind] = monotonicNow();
+}
+
 // Every key and button of every client, as the server's raw input reports it: what a listen-only
 // tap hears on the Mac, and what the kit's global monitors see. Active taps that want keys but hold
 // no keyboard grab hear them too, as notices (they cannot swallow what the server already delivered);
 // presses reach active taps through the router's grab instead.
 void X11Desk::rawInput(const xcb_ge_generic_event_t& e) {
+    heardInput(e);
     // The pointer's moves reach the listening taps that want them (hover follows the pointer without
     // asking where it is); the kit's own windows learn them from their own events.
     if (e.event_type == XCB_INPUT_RAW_MOTION) {

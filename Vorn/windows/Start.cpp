@@ -70,7 +70,8 @@ void WindowManager::start(std::function<void()> discovered) {
     startServices();
     services->start();
     if (latencyTimer == 0)
-        latencyTimer = loop_.every(kLatencyEvery, [weak] {
+        // On a whole second, with the desk's other slow timers: no wake-up of its own.
+        latencyTimer = loop_.everyAligned(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();
         });
 }

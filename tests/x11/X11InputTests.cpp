@@ -5,6 +5,8 @@
 #include <xcb/xtest.h>
 
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -169,6 +171,44 @@ TEST_F(X11Input, AListenOnlyTapHearsWhatOtherClientsAreTyped) {
     sync(own_);
     EXPECT_FALSE(within(0.5, [] { return gTappedKeys > 2; }));
     CFMachPortInvalidate(tap);
+}
+
+// How long since a person last acted, kind by kind, as the desk's sleep asks while the screen saver
+// runs: from the raw input the desk hears, never from a question to the server (which answers for
+// every kind at once, so that a key typed read as a move of the pointer too, and cost a round trip
+// on the asking thread each time). A kind not heard since the desk began reads as never.
+TEST_F(X11Input, TheTimeSinceTheLastInputOfEachKindComesFromTheRawInputHeard) {
+    ASSERT_TRUE(startDesk());
+    constexpr double never = std::numeric_limits<double>::max();
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        CGEventType heard;
+        std::vector<CGEventType> unheard;
+    };
+    xcb_keycode_t a = keycodeOf(own_, 'a');
+    const Case cases[] = {
+        {"a key typed", [&] { fake(own_, XCB_KEY_PRESS, a); fake(own_, XCB_KEY_RELEASE, a); }, kCGEventKeyDown,
+         {kCGEventMouseMoved, kCGEventLeftMouseDown, kCGEventScrollWheel}},
+        {"a wheel step", [&] { fake(own_, XCB_BUTTON_PRESS, 4); fake(own_, XCB_BUTTON_RELEASE, 4); }, kCGEventScrollWheel,
+         {kCGEventMouseMoved, kCGEventLeftMouseDown}},
+        {"a click", [&] { fake(own_, XCB_BUTTON_PRESS, 1); fake(own_, XCB_BUTTON_RELEASE, 1); }, kCGEventLeftMouseDown,
+         {kCGEventMouseMoved}},
+        {"the pointer moved", [&] {
+             xcb_test_fake_input(own_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, 300, 200, 0);
+             xcb_flush(own_);
+         }, kCGEventMouseMoved, {}},
+    };
+    auto since = [&](CGEventType type) { return desk_->secondsSinceLastEvent(type); };
+    EXPECT_EQ(since(kCGAnyInputEventType), never) << "nothing heard yet";
+    for (const Case& c : cases) {
+        for (CGEventType type : c.unheard) EXPECT_EQ(since(type), never) << c.what << ": kind " << type << " before";
+        c.act();
+        EXPECT_TRUE(within(10, [&] { return since(c.heard) < 5; })) << c.what;
+        for (CGEventType type : c.unheard) EXPECT_EQ(since(type), never) << c.what << ": kind " << type << " is not heard";
+        const double any = since(kCGAnyInputEventType);  // read first: the kind's read comes later
+        EXPECT_LE(any, since(c.heard)) << c.what;
+    }
 }
 
 // Xvfb has no touchpad, so no gesture comes: what shows is the desk's selection on the root as the
