@@ -1,7 +1,6 @@
 // What the consoles show, pushed from the window manager's state through the consoles' part: each
 // display's window list and workspace strip, the bar's application name, layout name and gap scale,
-// the seam band, the widget set, a new look and the flashes; and on the manager's side the numbers
-// of the chrome windows the desk never tiles.
+// the seam band, the widget set, a new look and the flashes.
 #include <algorithm>
 
 #include "Platform/desk/NSWorkspace.h"
@@ -21,23 +20,6 @@
 #include "VornCore/layout/RailName.h"
 
 namespace vorn {
-
-namespace {
-
-bool pinnedByRule(const Managed& record) {
-    using Kind = VornConfig::RuleAction::Kind;
-    return record.hint && (record.hint->kind == Kind::centre || record.hint->kind == Kind::firstMaster ||
-                           record.hint->kind == Kind::focus);
-}
-
-}  // namespace
-
-bool DeskCore::pinnedOf(WindowID id) {
-    auto it = windows.find(id);
-    if (it != windows.end() && pinnedByRule(it->second)) return true;
-    DisplayState* holder = display(id);
-    return holder && holder->currentSpace().master.centre.count(id) > 0;
-}
 
 void DeskConsoleWindows::refreshList(DisplayState& display) {
     // A workspace holding only a float is occupied too: the float is parked there while it is hidden.
@@ -157,20 +139,6 @@ void DeskConsoleWindows::applyWidgets(const std::set<std::string>& off) {
     for (const auto& key : VornConfig::widgetKeys)
         if (off.count(std::string(key))) names += (names.empty() ? "" : ", ") + std::string(key);
     Log::info("widgets: off = [" + names + "]");
-}
-
-void DeskCore::refreshChromeIDs() {
-    // A window the window server has not numbered yet is 0, which names no window: left out.
-    std::set<WindowID> ids;
-    auto add = [&](auto number) {
-        if (number > 0) ids.insert(WindowID(number));
-    };
-    for (auto& [key, display] : displays) {
-        add(display->rails().windowNumber());
-        add(display->handles().windowNumber());
-        add(display->console().windowNumber());
-    }
-    chromeIDs = std::move(ids);
 }
 
 }  // namespace vorn

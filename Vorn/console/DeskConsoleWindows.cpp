@@ -43,6 +43,8 @@ std::vector<std::pair<Rect, WindowID>> DeskConsoleWindows::dragRows(const Consol
     return out;
 }
 
+uint32_t DeskConsoleWindows::windowNumber(const ConsoleWindow& console) const { return console.windowNumber(); }
+
 const std::set<std::string>& DeskConsoleWindows::widgetsOff() const { return ConsoleWindow::widgetsOff; }
 
 void DeskConsoleWindows::setWidgetsOff(const std::set<std::string>& off) { ConsoleWindow::widgetsOff = off; }

@@ -43,6 +43,7 @@ public:
     void retire(ConsoleWindow& console) override;
     std::vector<Rect> clickRects(const ConsoleWindow& console) const override;
     std::vector<std::pair<Rect, WindowID>> dragRows(const ConsoleWindow& console) const override;
+    uint32_t windowNumber(const ConsoleWindow& console) const override;
     const std::set<std::string>& widgetsOff() const override;
     void setWidgetsOff(const std::set<std::string>& off) override;
     void refreshList(DisplayState& display) override;

@@ -7,6 +7,7 @@
 // through it: the window lists, the bars, the seam band, and the flashes that tell the user what
 // just happened. The console chrome implements it (the window itself is its own type, named here
 // only); the manager is made with it. Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,6 +42,8 @@ public:
     // with their windows, in desk coordinates.
     virtual std::vector<Rect> clickRects(const ConsoleWindow& console) const = 0;
     virtual std::vector<std::pair<Rect, WindowID>> dragRows(const ConsoleWindow& console) const = 0;
+    // The number the window server gave the console (0 while it has none), which the desk never tiles.
+    virtual uint32_t windowNumber(const ConsoleWindow& console) const = 0;
     // The bar widgets switched off on every console.
     virtual const std::set<std::string>& widgetsOff() const = 0;
     virtual void setWidgetsOff(const std::set<std::string>& off) = 0;

@@ -264,7 +264,7 @@ public:
     static bool screenLocked(const std::optional<CFDictionary>& session);
     // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
     void feedBarTap();
-    // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
+    // The chrome windows' numbers: the rails, the handles and the console of every display.
     void refreshChromeIDs();
     // The active workspace's layout kind flips between dwindle and master-centre.
     void toggleLayout();

@@ -22,6 +22,13 @@
 namespace vorn {
 namespace {
 
+// A window rule that puts the window in the centre, first in the master or focuses it pins it.
+bool pinnedByRule(const Managed& record) {
+    using Kind = VornConfig::RuleAction::Kind;
+    return record.hint && (record.hint->kind == Kind::centre || record.hint->kind == Kind::firstMaster ||
+                           record.hint->kind == Kind::focus);
+}
+
 }  // namespace
 
 void WindowManager::updateFocus() {
@@ -150,6 +157,13 @@ DisplayState* DeskCore::display(WindowID id) {
     if (record == windows.end()) return nullptr;
     auto found = displays.find(record->second.display);
     return found == displays.end() ? nullptr : found->second.get();
+}
+
+bool DeskCore::pinnedOf(WindowID id) {
+    auto it = windows.find(id);
+    if (it != windows.end() && pinnedByRule(it->second)) return true;
+    DisplayState* holder = display(id);
+    return holder && holder->currentSpace().master.centre.count(id) > 0;
 }
 
 void WindowManager::focusWindow(WindowID id, bool raise) {

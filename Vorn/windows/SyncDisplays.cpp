@@ -161,6 +161,20 @@ void WindowManager::scheduleFlapReap() {
     });
 }
 
+void DeskCore::refreshChromeIDs() {
+    // A window the window server has not numbered yet is 0, which names no window: left out.
+    std::set<WindowID> ids;
+    auto add = [&](auto number) {
+        if (number > 0) ids.insert(WindowID(number));
+    };
+    for (auto& [key, display] : displays) {
+        add(display->rails().windowNumber());
+        add(display->handles().windowNumber());
+        if (display->consolePtr() && consoleWindows) add(consoleWindows->windowNumber(display->console()));
+    }
+    chromeIDs = std::move(ids);
+}
+
 DisplayState* DeskCore::displayFor(const Rect& frame) {
     CGPoint centre{frame.midX(), frame.midY()};
     for (auto& [key, display] : displays)
