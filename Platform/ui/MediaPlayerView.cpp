@@ -231,12 +231,14 @@ void MediaPlayerView::drawControls(GraphicsContext& ctx, double scale) {
     const std::string clock = timeLabel(currentTime()) + " / " + (length ? timeLabel(*length) : "-:--");
 
     // The bar's picture is laid over every frame; its text and shapes are drawn again only when
-    // they read differently (about once a second while playing).
+    // they read differently (about once a second while playing), into the same pixels while its
+    // size holds: a new picture each second cost the loop fresh pages from the system every time.
     const int w = std::max(1, static_cast<int>(std::lround(bar.width() * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(bar.height() * scale)));
-    if (!bar_.picture.isValid() || bar_.picture.width() != w || bar_.picture.height() != h || bar_.scale != scale ||
-        bar_.playing != isPlaying() || bar_.clock != clock) {
-        bar_.picture = Bitmap(w, h);
+    const bool sameSize = bar_.picture.isValid() && bar_.picture.width() == w && bar_.picture.height() == h;
+    if (!sameSize || bar_.scale != scale || bar_.playing != isPlaying() || bar_.clock != clock) {
+        if (sameSize) bar_.picture.fill(Color::clear());
+        else bar_.picture = Bitmap(w, h);
         bar_.scale = scale;
         bar_.playing = isPlaying();
         bar_.clock = clock;
