@@ -9,15 +9,23 @@
 # context switches (each a wake-up), read at the start and the end of the watch. Prints each side's
 # median and range over BENCH_ROUNDS rounds (default 3), per process, and the difference panel - bare
 # round by round. Goal: the panel adds at most 0.05 % of one core.
+# The watch begins BENCH_SETTLE seconds (default 90) after the page showed: a user's panel at rest is
+# minutes after its load, and for about the first minute the page's renderer still collects the
+# garbage of the load, which is not what an idle panel costs. (For its first 16 minutes a renderer
+# also samples its memory once a second, for Chromium's own memory histograms; no switch turns that
+# off, so a watch within them counts one wake-up a second more than a panel at rest for longer.)
+# With BENCH_ENGINE_B set to another engine program (a wrapper giving other switches, say), a third
+# side "panel-b" runs the panel on it, alternated with the other two, and is compared the same way.
 # Usage: bench/web_panel_at_rest.sh   (after building vorn and its helper; VORN_BUILD_DIR selects
-# another build, BENCH_SETTLE the seconds left to settle after the page showed, default 15)
+# another build)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/bench/running_vorn.sh"
 build=${VORN_BUILD_DIR:-$root/build}
 seconds=${BENCH_SECONDS:-30}
-settle=${BENCH_SETTLE:-15}
+settle=${BENCH_SETTLE:-90}
+engine_b=${BENCH_ENGINE_B:-}
 rounds=${BENCH_ROUNDS:-3}
 [ -x "$build/bin/vorn" ] && [ -x "$build/Helpers/vorn" ] || { echo "build vorn and its helper first ($build)" >&2; exit 1; }
 command -v chromium-headless-shell >/dev/null || { echo "the web engine is not installed (scripts/setup installs it)" >&2; exit 1; }
@@ -78,9 +86,13 @@ run_desk() {
   program=$(fresh_program "$build" "$work/program.$side.$round")
   mkdir -p "$home/.config/vorn"
   printf '[[panel]]\nname = "IDLE"\nurl = "http://127.0.0.1:%s/"\n' "$port" >"$home/.config/vorn/vorn.toml"
-  start_vorn "$program/bin/vorn" "$home" "$work/desk.json"
+  if [ "$side" = panel-b ]; then
+    VORN_WEB_ENGINE=$engine_b start_vorn "$program/bin/vorn" "$home" "$work/desk.json"
+  else
+    start_vorn "$program/bin/vorn" "$home" "$work/desk.json"
+  fi
   desk_pid=$vorn_pid
-  if [ "$side" = panel ]; then
+  if [ "$side" != bare ]; then
     HOME=$home "$program/Helpers/vorn" panel open IDLE >/dev/null
     # Until the page is drawn: the engine's renderer runs and the panel has shown a frame.
     local shown=""
@@ -112,15 +124,16 @@ print("yes" if views and views[0].get("frames", 0) > 0 else "")' 2>/dev/null || 
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq 1 "$rounds"); do
-  order=(bare panel)
-  [ $((round % 2)) -eq 0 ] && order=(panel bare)
+  order=(bare panel ${engine_b:+panel-b})
+  [ $((round % 2)) -eq 0 ] && order=(${engine_b:+panel-b} panel bare)
   for side in "${order[@]}"; do run_desk "$side" "$round"; done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-python3 - "$work" "$rounds" "$seconds" "$load_before" "$load_after" <<'PY'
+python3 - "$work" "$rounds" "$seconds" "$load_before" "$load_after" "$settle" bare panel ${engine_b:+panel-b} <<'PY'
 import statistics, sys
-work, rounds, seconds, load0, load1 = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+work, rounds, seconds, load0, load1, settle = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
+sides = sys.argv[7:]
 def read(path):
     rows = {}
     for line in open(path):
@@ -128,7 +141,7 @@ def read(path):
         rows[pid] = (name, int(ns), int(sw))
     return rows
 figures, per = {}, {}
-for side in ("bare", "panel"):
+for side in sides:
     figures[side] = []
     for r in range(1, rounds + 1):
         base = f"{work}/{side}.{r}"
@@ -145,16 +158,17 @@ for side in ("bare", "panel"):
             key[0] += c / rounds; key[1] += w / rounds
         figures[side].append((cpu, wakes, len(a), len(set(a) ^ set(b))))
 print(f"a web panel on a still page at rest: {rounds} round(s), each a fresh desk of each side from its own copy of the program, "
-      f"watched {seconds} s, the sides alternated (load average {load0} before, {load1} after)")
-for side in ("bare", "panel"):
+      f"watched {seconds} s from {settle} s after the page showed, the sides alternated (load average {load0} before, {load1} after)")
+for side in sides:
     cpus = [f[0] for f in figures[side]]; wakes = [f[1] for f in figures[side]]
     print(f"  {side}: cpu {statistics.median(cpus):.3f} % of one core [{min(cpus):.3f}-{max(cpus):.3f}], "
           f"wake-ups {statistics.median(wakes):.2f}/s [{min(wakes):.2f}-{max(wakes):.2f}], "
           f"processes {figures[side][0][2]}, started or ended while watched: {sum(f[3] for f in figures[side])}")
     for name, (c, w) in sorted(per[side].items(), key=lambda e: -e[1][0]):
         print(f"      {name:<34} cpu {c:.3f} %  wake-ups {w:7.2f}/s")
-diffs = [figures["panel"][i][0] - figures["bare"][i][0] for i in range(rounds)]
-wdiffs = [figures["panel"][i][1] - figures["bare"][i][1] for i in range(rounds)]
-print(f"  panel - bare: cpu {statistics.median(diffs):+.3f} % of one core [{min(diffs):+.3f} to {max(diffs):+.3f}] (goal <= 0.05 %), "
-      f"wake-ups {statistics.median(wdiffs):+.2f}/s (per round: " + ", ".join(f"{d:+.3f} %" for d in diffs) + ")")
+for side in sides[1:]:
+    diffs = [figures[side][i][0] - figures["bare"][i][0] for i in range(rounds)]
+    wdiffs = [figures[side][i][1] - figures["bare"][i][1] for i in range(rounds)]
+    print(f"  {side} - bare: cpu {statistics.median(diffs):+.3f} % of one core [{min(diffs):+.3f} to {max(diffs):+.3f}] (goal <= 0.05 %), "
+          f"wake-ups {statistics.median(wdiffs):+.2f}/s (per round: " + ", ".join(f"{d:+.3f} %" for d in diffs) + ")")
 PY

@@ -44,11 +44,14 @@ std::vector<std::string> EngineProcess::commandLine(const Options& options, bool
                                   "--no-pings",
                                   "--password-store=basic",
                                   "--use-mock-keychain",
-                                  "--noerrdialogs"};
+                                  "--noerrdialogs",
+                                  // At rest no process wakes every few seconds to hand freed memory
+                                  // back to the system (memory pressure still makes them).
+                                  "--disable-features=PartitionAllocMemoryReclaimer"};
     argv.push_back(options.autoplay ? "--autoplay-policy=no-user-gesture-required"
                                     : "--autoplay-policy=user-gesture-required");
     if (root) argv.push_back("--no-sandbox");
-    argv.push_back("about:blank");
+    // No page of its own: every page is one a view made, and an empty one would keep a renderer.
     return argv;
 }
 
