@@ -76,8 +76,9 @@ start_x11() {
         HOME="$dir/home" XDG_RUNTIME_DIR="$work/xdg" DISPLAY="$display" i3 -c "$work/i3.config" >"$dir/out" 2>&1 &
         desk_pid=$!
         pids+=($!)
-        wait_for "DISPLAY='$display' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 0x" 30 ||
-            { echo "i3 did not start ($dir)" >&2; exit 1; }
+        # A minute: with every core busy (BENCH_BUSY=1) half a minute was once too short.
+        wait_for "DISPLAY='$display' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 0x" 60 ||
+            { echo "i3 did not start ($dir); it said:" >&2; tail -20 "$dir/out" >&2; exit 1; }
     else
         HOME="$dir/home" XDG_RUNTIME_DIR="$work/xdg" DISPLAY="$display" "$program/bin/vorn" --desk x11 >"$dir/out" 2>&1 &
         desk_pid=$!
