@@ -79,7 +79,24 @@ X11Desk::X11Desk(RunLoop& main, std::unique_ptr<x11::X11Connection> connection)
                           [this](bool elsewhere) {
                               if (elsewhere) disableTapsForSecureInput();
                           }}),
-      picture_(*x_) {}
+      picture_(*x_), monitors_(*x_),
+      pointerDrag_(main, {[this](xcb_window_t window) -> std::optional<x11::X11PointerDrag::Window> {
+                              std::lock_guard lock(mutex_);
+                              Client* c = clientLocked(window);
+                              if (!c) return std::nullopt;
+                              return x11::X11PointerDrag::Window{c->frame, c->hints, c->state.fullScreen};
+                          },
+                          [this](xcb_window_t window, CGRect frame) {
+                              Outbox out;
+                              {
+                                  std::lock_guard lock(mutex_);
+                                  Client* c = clientLocked(window);
+                                  if (!c) return false;
+                                  configureLocked(*c, frame, out);
+                              }
+                              send(out);
+                              return true;
+                          }}) {}
 
 X11Desk::~X11Desk() { stop(); }
 
@@ -108,8 +125,10 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
         });
     };
     if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
+    desk->area_.screen = CGSize{double(desk->x_->screen()->width_in_pixels), double(desk->x_->screen()->height_in_pixels)};
     desk->refreshDisplays(false);
     desk->secureInput_.start(desk->tapRouter_.get(), desk);
+    desk->pointerDrag_.start(desk->tapRouter_.get(), desk);
     // The session's lock and the machine's sleep become the notices the Mac's session gives. The
     // machine's sleep takes its displays with it: both notices, in the order a Mac sends them (going
     // down: the machine's first; coming up: the machine's first too).
@@ -211,18 +230,7 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
     settings_.watch();
     screenSaver_.watch();
 
-    // RandR 1.5 monitors; their changes reach a manager as the root's ConfigureNotify, and as RandR's
-    // own notices where the server sends them.
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
-    if (ext && ext->present) {
-        auto* version = xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
-        randr_ = version && (version->major_version > 1 || version->minor_version >= 5);
-        std::free(version);
-        randrEvent_ = ext->first_event;
-        if (randr_)
-            xcb_randr_select_input(c, root, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                                 XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
-    }
+    monitors_.watch();
     x_->flush();
     return {};
 }
@@ -249,8 +257,7 @@ void X11Desk::stop() {
             c.offDesktop = false;
             writeStateLocked(c);
         }
-        showingDesktop_ = false;
-        xcb_delete_property(x_->raw(), x_->root(), x_->atom("_NET_SHOWING_DESKTOP"));
+        desktops_.forgetShowing();
     }
     {
         std::lock_guard lock(hotKeysMutex_);
@@ -449,8 +456,8 @@ void X11Desk::setOwnWindows(std::vector<WindowListEntry> frontToBack) {
 void X11Desk::setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut) {
     {
         std::lock_guard lock(mutex_);
-        if (strut) struts_[window] = *strut;
-        else if (!struts_.erase(window)) return;
+        if (strut) area_.struts[window] = *strut;
+        else if (!area_.struts.erase(window)) return;
     }
     scheduleDisplayRefresh();
 }
@@ -469,8 +476,7 @@ void X11Desk::handle(xcb_generic_event_t* event) {
             return gestureInput(generic);
         return rawInput(generic);
     }
-    if (randr_ && type == randrEvent_ + XCB_RANDR_SCREEN_CHANGE_NOTIFY) return scheduleDisplayRefresh();
-    if (randr_ && type == randrEvent_ + XCB_RANDR_NOTIFY) return scheduleDisplayRefresh();
+    if (monitors_.changed(event)) return scheduleDisplayRefresh();
     switch (type) {
         case XCB_MAP_REQUEST: {
             auto* e = reinterpret_cast<xcb_map_request_event_t*>(event);
@@ -509,7 +515,7 @@ void X11Desk::handle(xcb_generic_event_t* event) {
             Outbox out;
             {
                 std::lock_guard lock(mutex_);
-                if (struts_.erase(e->window)) scheduleDisplayRefresh();
+                if (area_.struts.erase(e->window)) scheduleDisplayRefresh();
                 if (clientLocked(e->window)) unmanageLocked(e->window, out);
             }
             send(out);
@@ -550,11 +556,11 @@ void X11Desk::handle(xcb_generic_event_t* event) {
             else if (e->atom == XCB_ATOM_WM_HINTS) refreshUrgency(e->window);
             else if (e->atom == x_->atom("_NET_WM_STRUT_PARTIAL") || e->atom == x_->atom("_NET_WM_STRUT")) {
                 std::lock_guard lock(mutex_);
-                if (struts_.count(e->window)) {
+                if (area_.struts.count(e->window)) {
                     auto partial = x_->property(e->window, x_->atom("_NET_WM_STRUT_PARTIAL"));
                     auto whole = partial ? partial : x_->property(e->window, x_->atom("_NET_WM_STRUT"));
                     auto words = whole ? whole->words() : std::vector<uint32_t>{};
-                    struts_[e->window] = x11::Strut::fromWords(words.data(), words.size());
+                    area_.struts[e->window] = x11::Strut::fromWords(words.data(), words.size());
                     scheduleDisplayRefresh();
                 }
             }
@@ -664,7 +670,7 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
     if (stateProp)
         for (auto atom : stateProp->words()) stateNames.push_back(x_->atomName(atom));
     client.state = x11::NetWmState::fromNames(stateNames);
-    client.urgent = urgentHint(wmHintsProp);
+    client.urgent = x11::X11Attention::urgentHint(wmHintsProp);
     client.state.demandsAttention |= client.urgent;
     // Iconic without _NET_WM_STATE_HIDDEN: it was on a desktop not shown, not minimised. It is shown
     // again, and the window manager puts it back on its workspace.
@@ -690,7 +696,7 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
             uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
             std::lock_guard lock(mutex_);
-            struts_[window] = x11::Strut::fromWords(words.data(), words.size());
+            area_.struts[window] = x11::Strut::fromWords(words.data(), words.size());
             scheduleDisplayRefresh();
         }
         xcb_map_window(c, window);
@@ -715,7 +721,7 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
             if (Client* parent = client.transientFor ? clientLocked(client.transientFor) : nullptr)
                 want.origin = {std::round(parent->frame.midX() - want.width() / 2),
                                std::round(parent->frame.midY() - want.height() / 2)};
-            want = onScreenLocked(want);
+            want = area_.onScreen(want);
             if (want.origin != client.frame.origin) {
                 client.frame.origin = want.origin;
                 uint32_t xy[2] = {uint32_t(int32_t(client.frame.minX())), uint32_t(int32_t(client.frame.minY()))};
@@ -762,7 +768,7 @@ void X11Desk::unmanageLocked(xcb_window_t window, Outbox& out) {
     Client gone = it->second;
     clients_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
-    if (keysAt_ == window) keysAt_ = 0;
+    attention_.forget(window);
     // A withdrawn window (still there) is told it is withdrawn.
     x_->setWords(window, x_->atom("WM_STATE"), x_->atom("WM_STATE"), {uint32_t(IcccmState::withdrawn), 0});
     out.events.push_back({WindowEvent::Kind::gone, window, gone.pid});
@@ -822,7 +828,7 @@ void X11Desk::restackLocked() {
     restackWanted_ = batching_;
     if (batching_) return;
     std::stable_sort(order_.begin(), order_.end(), [&](xcb_window_t a, xcb_window_t b) {
-        return stackLevelLocked(clients_.at(a)) > stackLevelLocked(clients_.at(b));
+        return x11::X11Layers::level(clients_.at(a), clients_) > x11::X11Layers::level(clients_.at(b), clients_);
     });
     // Bottom to top, each above the one before; own windows of higher levels restack themselves.
     xcb_window_t below = XCB_NONE;
@@ -847,7 +853,7 @@ void X11Desk::focusLocked(xcb_window_t window, Outbox& out) {
     Client* c = clientLocked(window);
     if (!c) return;
     // A client taking the focus (activated, opened, brought back) ends Show Desktop, as pagers expect.
-    if (showingDesktop_) showDesktopLocked(false, out);
+    if (desktops_.showing()) showDesktopLocked(false, out);
     auto& app = apps_[c->pid];
     if (c->takeFocus)
         x_->sendMessage(window, x_->atom("WM_PROTOCOLS"), {x_->atom("WM_TAKE_FOCUS"), XCB_CURRENT_TIME});
@@ -870,7 +876,7 @@ void X11Desk::focusLocked(xcb_window_t window, Outbox& out) {
 
 void X11Desk::configureLocked(Client& c, CGRect frame, Outbox& out) {
     frame = CGRect(std::round(frame.minX()), std::round(frame.minY()), std::round(frame.width()), std::round(frame.height()));
-    if (!c.state.fullScreen) frame = boundedLocked(frame);
+    if (!c.state.fullScreen) frame = area_.bounded(frame);
     if (frame == c.frame) return;
     uint32_t values[4] = {uint32_t(int32_t(frame.minX())), uint32_t(int32_t(frame.minY())),
                           uint32_t(std::max(1.0, frame.width())), uint32_t(std::max(1.0, frame.height()))};
@@ -889,7 +895,7 @@ void X11Desk::minimizeLocked(Client& c, bool minimized, Outbox& out) {
     c.minimized = minimized;
     c.state.hidden = minimized;
     // A client of a desktop not shown, or under Show Desktop, is unmapped already, and stays so.
-    if (minimized && !c.offDesktop && !showingDesktop_) {
+    if (minimized && !c.offDesktop && !desktops_.showing()) {
         ++c.expectedUnmaps;
         xcb_unmap_window(x_->raw(), c.window);
     } else if (mappedLocked(c)) {
@@ -905,7 +911,7 @@ void X11Desk::fullScreenLocked(Client& c, bool fullScreen, Outbox& out) {
     c.state.fullScreen = fullScreen;
     if (fullScreen) {
         c.frameBeforeFullScreen = c.frame;
-        configureLocked(c, monitorFrameLocked(c.frame), out);
+        configureLocked(c, area_.monitorFrame(c.frame), out);
     } else if (c.frameBeforeFullScreen) {
         configureLocked(c, *c.frameBeforeFullScreen, out);
         c.frameBeforeFullScreen.reset();
@@ -1029,8 +1035,25 @@ void X11Desk::configureRequest(const xcb_configure_request_event_t& e) {
 }
 
 void X11Desk::clientMessage(const xcb_client_message_event_t& e) {
-    if (desktopMessage(e) || showingDesktopMessage(e)) return;
-    if (e.type == x_->atom("_NET_WM_MOVERESIZE")) return moveResizeMessage(e);
+    if (desktops_.message(
+            e,
+            [this](xcb_window_t window) -> std::optional<pid_t> {
+                std::lock_guard lock(mutex_);
+                Client* c = clientLocked(window);
+                return c ? std::optional<pid_t>(c->pid) : std::nullopt;
+            },
+            [this](const WindowEvent& event) { windowEvents_.publish({event}); }))
+        return;
+    if (e.type == x_->atom("_NET_SHOWING_DESKTOP")) {
+        Outbox out;
+        {
+            std::lock_guard lock(mutex_);
+            showDesktopLocked(e.data.data32[0] != 0, out);
+        }
+        send(out);
+        return;
+    }
+    if (e.type == x_->atom("_NET_WM_MOVERESIZE")) return pointerDrag_.message(e);
     const uint32_t* d = e.data.data32;
     Outbox out;
     std::unique_lock lock(mutex_);
@@ -1160,6 +1183,91 @@ std::vector<X11Desk::ClientInfo> X11Desk::clients() const {
                        c.state.fullScreen, c.hung});
     }
     return out;
+}
+
+// One of the program's own windows took the keys: the program comes forward (see the header).
+void X11Desk::ownWindowTookKeys() {
+    Outbox out;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_ || selfFrontmostLocked()) return;
+        frontmost_ = getpid();
+        keysAtLocked(0);
+        // Activation notices name the application that came forward; the program is not among the
+        // clients, so its own record is made here.
+        auto self = std::make_shared<NSRunningApplication>();
+        self->processIdentifier = getpid();
+        self->isActive = true;
+        out.workspace.push_back(Notification(NSWorkspaceDidActivateApplicationNotification, nullptr, self));
+    }
+    send(out);
+}
+
+// The displays' changes (which come as the root's ConfigureNotify and as RandR notices, often several
+// for one change) are coalesced to one screen-parameters notice per turn of the main loop.
+void X11Desk::refreshDisplays(bool notify) {
+    std::vector<x11::Monitor> found = monitors_.read();
+    {
+        std::lock_guard lock(mutex_);
+        area_.monitors = std::move(found);
+        // The work area of the primary display, for other programs that place their windows.
+        const CGRect shown = area_.visibleFrame(area_.monitors.front());
+        x_->setWords(x_->root(), x_->atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL,
+                     {uint32_t(shown.minX()), uint32_t(shown.minY()), uint32_t(shown.width()), uint32_t(shown.height())});
+    }
+    x_->flush();
+    if (notify) {
+        windowEvents_.publish({}, true);
+        NotificationCenter::defaultCenter().post(NSApplicationDidChangeScreenParametersNotification);
+    }
+}
+
+void X11Desk::scheduleDisplayRefresh() {
+    if (displayRefreshPosted_) return;
+    displayRefreshPosted_ = true;
+    std::weak_ptr<X11Desk> weak = weak_from_this();
+    main_.post([weak] {
+        auto d = weak.lock();
+        if (!d) return;
+        d->displayRefreshPosted_ = false;
+        d->refreshDisplays(true);
+    });
+}
+
+void X11Desk::followResources() {
+    const double scale = settings_.resourceScale();
+    {
+        std::lock_guard lock(mutex_);
+        if (scale == pixels_.scale) return;
+        pixels_.scale = scale;
+    }
+    SystemLog::info("the display's resolution changed: " + std::to_string(scale) + " pixels a point");
+    if (tapRouter_) tapRouter_->setPixels(pixels_);
+    // The pointer's place and the displays are in points: both are read again.
+    pointerMoved_ = true;
+    if (own_.rescaled) own_.rescaled();
+    scheduleDisplayRefresh();
+}
+
+// A client's urgency, read again when its WM_HINTS change.
+void X11Desk::refreshUrgency(xcb_window_t window) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!clients_.count(window)) return;
+    }
+    const bool urgent = x11::X11Attention::urgentHint(x_->property(window, XCB_ATOM_WM_HINTS, 9));
+    Outbox out;
+    {
+        std::lock_guard lock(mutex_);
+        Client* c = clientLocked(window);
+        if (!c) return;
+        // Read when the notice is handled, the hints may have changed again since: each write that
+        // carries the flag asks, and a write without it takes back what the flag asked.
+        const bool was = c->urgent;
+        c->urgent = urgent;
+        if (urgent || was) attentionLocked(*c, urgent, out);
+    }
+    send(out);
 }
 
 }  // namespace vorn

@@ -9,6 +9,14 @@
 // Any thread may call it: the client table is behind one mutex, requests go out at once, and X events
 // are read on a thread of their own and handled on the main loop, where observer notes and workspace
 // notices start.
+//
+// It keeps the client table and the entry points of the seam; the rest are parts it owns, each taking
+// only what it uses: the monitors and where windows may go (X11Monitors, X11ScreenArea), the clients'
+// layers (X11Layers), EWMH desktops and Show Desktop (X11Desktops), urgency and the focused mark
+// (X11Attention), a client's own title-bar drag (X11PointerDrag), the desktop's settings, icons and
+// picture (X11Settings, X11Icons, X11DesktopPicture), the screen saver, the displays' sleep and the
+// login session (X11ScreenSaver, X11DisplaySleep, X11Login), and secure input (X11SecureInput).
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -34,11 +42,18 @@
 #include "Platform/x11/PixelScale.h"
 #include "Platform/x11/SizeHints.h"
 #include "Platform/x11/WindowKind.h"
+#include "Platform/x11/X11Attention.h"
+#include "Platform/x11/X11Client.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11DesktopPicture.h"
+#include "Platform/x11/X11Desktops.h"
 #include "Platform/x11/X11DisplaySleep.h"
 #include "Platform/x11/X11Icons.h"
+#include "Platform/x11/X11Layers.h"
 #include "Platform/x11/X11Login.h"
+#include "Platform/x11/X11Monitors.h"
+#include "Platform/x11/X11PointerDrag.h"
+#include "Platform/x11/X11ScreenArea.h"
 #include "Platform/x11/X11ScreenSaver.h"
 #include "Platform/x11/X11SecureInput.h"
 #include "Platform/x11/X11Settings.h"
@@ -133,11 +148,11 @@ public:
     // transient and modal windows, go above the tiles, panels and bars and below the pop-up menus
     // and alerts; `fullScreen`, the full-screen clients each followed by the windows it owns, go
     // above every own window.
-    struct RaisedClients {
-        std::vector<uint32_t> dialogs;
-        std::vector<uint32_t> fullScreen;
-    };
-    RaisedClients raisedClients() const;
+    using RaisedClients = x11::X11Layers::Raised;
+    RaisedClients raisedClients() const {
+        std::lock_guard lock(mutex_);
+        return x11::X11Layers::raised(order_, clients_);
+    }
     // Whether another program holds the keyboard grab now (a screen locker, a password prompt): X's
     // secure input, during which hot keys and key taps hear nothing (X11SecureInput).
     bool secureInput() const { return secureInput_.elsewhere(); }
@@ -210,7 +225,7 @@ public:
     bool raiseClient(uint32_t id) override;
     bool focusClient(uint32_t id) override;
     bool clearFocus() override;
-    // What Accessibility's elements read and write (X11DeskAccessible.cpp).
+    // What Accessibility's elements read and write (X11DeskBackend.cpp).
     AXError messageApplication(pid_t pid, double timeout) override;
     std::optional<ClientWindow> accessibleWindow(uint32_t id) const override;
     std::optional<ClientWindow> accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const override;
@@ -231,41 +246,14 @@ public:
     void postInput(const CGEventRef& event) override { post(event); }
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;
     void unsubscribe(uint64_t subscription) override;
-    // The workspaces as EWMH desktops (X11Desktops.cpp).
+    // The workspaces as EWMH desktops (X11Desktops).
     bool hidesDesktops() const override { return true; }
     void publishDesktops(const DesktopPlan& plan) override;
-    // As _NET_WM_VISIBLE_NAME (X11DeskAttention.cpp).
+    // As _NET_WM_VISIBLE_NAME.
     void setShownName(uint32_t id, const std::optional<std::string>& name) override;
 
 private:
-    struct Client {
-        xcb_window_t window = 0;
-        pid_t pid = 0;
-        std::string title;
-        CGRect frame;
-        x11::SizeHints hints;
-        x11::WindowKind kind;
-        x11::NetWmState state;
-        xcb_window_t transientFor = 0;
-        bool takeFocus = false;
-        bool deleteWindow = false;
-        bool ping = false;
-        bool minimized = false;
-        // Its desktop is not shown: unmapped, and Iconic without being minimised.
-        bool offDesktop = false;
-        int desktop = -2;  // as last published on it (-2: never)
-        bool placed = false;  // this manager set its frame
-        // The number of this manager's latest request that set the window's geometry (or read it, at
-        // adoption): ConfigureNotifies made before it are not news (x11::notifyIsCurrent).
-        uint32_t frameRequest = 0;
-        int expectedUnmaps = 0;
-        std::optional<CGRect> frameBeforeFullScreen;
-        double pingSentAt = 0;  // 0: no ping waiting for its answer
-        bool hung = false;
-        bool urgent = false;  // its WM_HINTS urgency, as last read
-        std::optional<std::string> shownName;  // as published in _NET_WM_VISIBLE_NAME
-        double closeAskedAt = 0;  // when WM_DELETE_WINDOW was sent and the window stayed; 0: not asked
-    };
+    using Client = x11::X11Client;
     struct App {
         pid_t pid = 0;
         std::string name;
@@ -295,57 +283,32 @@ private:
     ClientWindow describeLocked(const Client& c) const;
     void publishClientListLocked();
     void restackLocked();
-    // A client's place among the clients, higher in front: tiled, floating, full screen, and the
-    // windows a full-screen client owns over it.
-    int stackLevelLocked(const Client& c) const;
-    // Whether a client is a dialog: transient for another window, modal, or typed so.
-    static bool isDialog(const Client& c);
-    // `frame` whole inside the visible frame of the display its centre is on (its size first cut to it).
-    CGRect onScreenLocked(CGRect frame) const;
     void focusLocked(xcb_window_t window, Outbox& out);
     // Whether this program is the frontmost application (one of its own windows has the keys).
-    bool selfFrontmostLocked() const;
+    bool selfFrontmostLocked() const { return frontmost_ == getpid(); }
     void configureLocked(Client& c, CGRect frame, Outbox& out);
     void minimizeLocked(Client& c, bool minimized, Outbox& out);
     void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);
     void closeLocked(Client& c);
-    void showOnDesktopLocked(Client& c, bool shown);
-    // A client's own title-bar drag (X11DeskMoveResize.cpp), followed while the tap router holds the
-    // pointer until its button comes up; main loop only.
-    struct PointerDrag {
-        xcb_window_t window = 0;
-        uint32_t direction = 0;  // EWMH's: the edges and corners 0–7, a move 8
-        uint8_t button = 0;      // 0: any
-        CGPoint from;            // the pointer when it began, pixels
-        CGRect frame;            // the window's frame then
-        x11::SizeHints hints;
-    };
-    std::optional<PointerDrag> pointerDrag_;
-    // Where a drag puts the window with the pointer at `pointer`.
-    static CGRect draggedFrame(const PointerDrag& drag, CGPoint pointer);
-    void moveResizeMessage(const xcb_client_message_event_t& e);
-    void followPointer(CGPoint pointer);
-    void endPointerDrag();
-    // A pager's request to show a desktop or move a window to one; false for any other message.
-    bool desktopMessage(const xcb_client_message_event_t& e);
-    // Show Desktop (_NET_SHOWING_DESKTOP, X11DeskShowing.cpp): while it is on, every client is off the
-    // screen (unmapped, Iconic), and a client taking the focus ends it. Under mutex_.
-    bool showingDesktop_ = false;
-    bool showingDesktopMessage(const xcb_client_message_event_t& e);
-    void showDesktopLocked(bool on, Outbox& out);
+    // Show Desktop (_NET_SHOWING_DESKTOP, X11Desktops): while it is on, every client is off the
+    // screen (unmapped, Iconic), and a client taking the focus ends it.
+    void showDesktopLocked(bool on, Outbox& out) {
+        if (desktops_.show(on, clients_)) out.showingDesktop = on;
+    }
     // Whether a client stands on the screen: not minimised, of a desktop shown, no Show Desktop.
-    bool mappedLocked(const Client& c) const { return !c.minimized && !c.offDesktop && !showingDesktop_; }
+    bool mappedLocked(const Client& c) const { return desktops_.mapped(c); }
     void writeStateLocked(const Client& c);
     void refreshTitle(xcb_window_t window);
     void refreshHints(xcb_window_t window);
-    // Urgency (X11DeskAttention.cpp): a client asks for the user through its WM_HINTS urgency or
+    // Urgency (X11Attention): a client asks for the user through its WM_HINTS urgency or
     // _NET_WM_STATE_DEMANDS_ATTENTION; the ask ends when the client takes it back or its window is
     // focused, and other programs read it in _NET_WM_STATE.
     void refreshUrgency(xcb_window_t window);
-    void attentionLocked(Client& c, bool wanted, Outbox& out);
+    void attentionLocked(Client& c, bool wanted, Outbox& out) {
+        if (attention_.ask(c, wanted)) out.events.push_back({WindowEvent::Kind::attention, c.window, c.pid});
+    }
     // The window with the keys carries _NET_WM_STATE_FOCUSED; none: no client has them.
-    void keysAtLocked(xcb_window_t window);
-    static bool urgentHint(const std::optional<x11::Property>& hints);
+    void keysAtLocked(xcb_window_t window) { attention_.keysAt(window, clients_); }
     void clientMessage(const xcb_client_message_event_t& e);
     void configureRequest(const xcb_configure_request_event_t& e);
     void pingClients();
@@ -357,7 +320,7 @@ private:
     bool listenToRawInput();
     void rawInput(const xcb_ge_generic_event_t& event);
     void heardInput(const xcb_ge_generic_event_t& event);
-    // A touchpad's pinch or swipe (XInput 2.4), as the desk's gesture events (X11DeskGestures.cpp).
+    // A touchpad's pinch or swipe (XInput 2.4), as the desk's gesture events (X11DeskInput.cpp).
     void gestureInput(const xcb_ge_generic_event_t& event);
     void postNow(const CGEventRef& event);
     // Another program took the keyboard: every active tap is disabled and told, as the Mac's window
@@ -370,12 +333,6 @@ private:
     // Runs `change` on a client under the lock, then sends what it collected; false when it is gone.
     bool withClient(uint32_t id, const std::function<void(Client&, Outbox&)>& change);
     std::vector<uint32_t> appWindowsLocked(pid_t pid) const;
-    CGRect monitorFrameLocked(CGRect frame) const;
-    // The visible frame (less the docks' struts) of the monitor `frame` stands on, in pixels.
-    CGRect visibleFrameLocked(CGRect frame) const;
-    // `frame` no larger than the visible frame of its monitor: no client's hints put a window over
-    // more than its display shows.
-    CGRect boundedLocked(CGRect frame) const;
     pid_t pidOf(xcb_window_t window, const std::optional<x11::Property>& netPid);
 
     RunLoop& main_;
@@ -402,11 +359,9 @@ private:
     NotificationCenter workspaceCenter_;
     NotificationCenter distributedCenter_;
     AXNotifier notifier_;
-    uint8_t randrEvent_ = 0;
     uint8_t xinputOpcode_ = 0;  // 0: no raw input, so listen-only taps hear nothing
     x11::GestureTranslator gestures_;  // main loop only
     bool gestureOnOwn_ = false;        // the running gesture began over an own window
-    bool randr_ = false;
     bool displayRefreshPosted_ = false;
     bool stopped_ = false;
     x11::PixelScale pixels_;  // read once at start
@@ -423,6 +378,9 @@ private:
     // Another program's keyboard grab (secure input).
     x11::X11SecureInput secureInput_;
     x11::X11DesktopPicture picture_;
+    x11::X11Monitors monitors_;
+    // A client's own title-bar drag, followed while the tap router holds the pointer.
+    x11::X11PointerDrag pointerDrag_;
     // The thermal state last read from the thermal zones, and when (the run loop's clock).
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;
@@ -436,13 +394,12 @@ private:
     std::map<pid_t, App> apps_;
     std::vector<pid_t> launchOrder_;
     std::optional<pid_t> frontmost_;
-    std::vector<x11::Monitor> monitors_;
-    std::map<xcb_window_t, x11::Strut> struts_;  // docks' reservations
+    x11::X11ScreenArea area_;  // the monitors and the docks' struts
     std::vector<WindowListEntry> ownWindows_;    // the program's own, front to back
     pid_t nextSyntheticPid_ = 1 << 22;  // for clients that tell no pid
-    xcb_window_t keysAt_ = 0;  // the client marked focused
-    DesktopPlan desktops_;  // as published on the root
-    bool desktopsPublished_ = false;
+    // The workspaces as EWMH desktops, and Show Desktop.
+    x11::X11Desktops desktops_{*x_, [this](const Client& c) { writeStateLocked(c); }};
+    x11::X11Attention attention_{[this](const Client& c) { writeStateLocked(c); }};
 
     // Hot keys and their handlers.
     struct HotKey {

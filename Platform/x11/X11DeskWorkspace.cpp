@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/system/MachineFiles.h"
 #include "Platform/x11/X11Desk.h"
 
 namespace vorn {
@@ -185,6 +186,70 @@ std::optional<Image> X11Desk::applicationIcon(pid_t pid, int pixels) const {
         windows = appWindowsLocked(pid);
     }
     return icons_.icon(windows, pixels);
+}
+
+// The displays: RandR's monitors, the primary first, each with its visible frame less the docks'
+// struts.
+std::vector<DeskDisplay> X11Desk::displays() const {
+    std::vector<DeskDisplay> out;
+    for (auto& d : displaysWithVisibleFrames()) out.push_back(d.display);
+    return out;
+}
+
+std::vector<WindowSystemDisplay> X11Desk::displaysWithVisibleFrames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<WindowSystemDisplay> out;
+    for (auto& m : area_.monitors) {
+        DeskDisplay d;
+        d.id = m.id;
+        d.frame = pixels_.points(m.frame);
+        d.name = m.name;
+        d.builtin = x11::X11Monitors::builtin(m.name);
+        // The monitor's own numbers make its identity, wherever it is plugged in; its product name
+        // is the name people know it by, as a system's display settings show it.
+        if (m.edid) {
+            d.vendor = m.edid->makerCode;
+            d.model = m.edid->product;
+            d.serial = m.edid->serial;
+            d.uuid = m.uuid;
+            if (!m.edid->name.empty()) d.name = m.edid->name;
+        }
+        if (m.refreshRate) d.refreshRate = *m.refreshRate;
+        d.scale = pixels_.scale;
+        d.asleep = displaySleep_.asleep();
+        d.desktopPicture = picture_.of(m.id);
+        out.push_back({d, pixels_.points(area_.visibleFrame(m))});
+    }
+    return out;
+}
+
+int X11Desk::thermalState() const {
+    // The thermal zones against their trip points; read again at most every few seconds, since the
+    // bar asks with each of its readouts.
+    static constexpr double kReadEvery = 5;
+    std::lock_guard lock(thermalMutex_);
+    const double now = main_.now();
+    if (!thermalReadAt_ || now - *thermalReadAt_ >= kReadEvery) {
+        thermal_ = MachineFiles().thermalState();
+        thermalReadAt_ = now;
+    }
+    return thermal_;
+}
+
+DockPreferences X11Desk::dockPreferences() const {
+    // There is no Dock on X: one hidden away, so nothing is set aside for it.
+    DockPreferences dock;
+    dock.autohide = true;
+    return dock;
+}
+
+Result<void, std::string> X11Desk::setDesktopPicture(uint32_t id, const std::string& path) {
+    std::map<uint32_t, CGRect> frames;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& m : area_.monitors) frames[m.id] = m.frame;
+    }
+    return picture_.set(id, path, frames);
 }
 
 }  // namespace vorn
