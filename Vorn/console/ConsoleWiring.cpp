@@ -86,7 +86,7 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
         on([&](DeskCore& wm, DisplayState& d) { deskConsoleWindows(wm).rowMenu(row.id, point, d); });
     };
     slots.onPin = [weak](const ConsoleWindow::WindowItem& row) {
-        if (auto wm = weak.lock()) wm->pinAction(row.id, deskConsoleWindows(*wm).pinnedInCentre(row.id));
+        if (auto wm = weak.lock()) wm->commands->pinAction(row.id, deskConsoleWindows(*wm).pinnedInCentre(row.id));
     };
     slots.onWorkspace = [weak](int n) {
         auto wm = weak.lock();
@@ -168,7 +168,7 @@ std::shared_ptr<Menu> DeskConsoleWindows::rowMenu(WindowID id, CGPoint point, Di
             auto wm = weak.lock();
             if (!wm) return;
             auto w = wm->windows.find(id);
-            if (w != wm->windows.end() && w->second.floating) wm->tileFloating(id, n);
+            if (w != wm->windows.end() && w->second.floating) wm->commands->tileFloating(id, n);
             else wm->workspaces->moveWindow(id, n);
             if (auto& actions = deskConsoleWindows(*wm).actions) actions->switchWorkspace(n);
         });
@@ -184,7 +184,7 @@ std::shared_ptr<Menu> DeskConsoleWindows::rowMenu(WindowID id, CGPoint point, Di
     });
     trade->isEnabled = !floating;
     auto pin = menu->addItem(pinned ? "Release from Centre" : "Pin to Centre", [weak, id, pinned](MenuItem&) {
-        if (auto wm = weak.lock()) wm->pinAction(id, pinned);
+        if (auto wm = weak.lock()) wm->commands->pinAction(id, pinned);
     });
     pin->isEnabled = !floating;
     menu->popUp(nullptr, point, display.console().contentView().get());

@@ -123,7 +123,7 @@ CommandResult cliArrange(DeskCore& wm, const std::vector<std::string>& words) {
 
     if (plan.layout) space.layoutKind = *plan.layout == "dwindle" ? LayoutKind::dwindle : LayoutKind::masterCenter;
     else if (plan.shape || !tiled.empty()) space.layoutKind = LayoutKind::masterCenter;
-    if (plan.shape) wm.applyShape(*plan.shape, *display, plan.persist);
+    if (plan.shape) wm.commands->applyShape(*plan.shape, *display, plan.persist);
 
     if (!tiled.empty()) {
         std::vector<WindowID> others;
@@ -216,7 +216,7 @@ CommandResult cliShape(DeskCore& wm, const std::vector<std::string>& words) {
         wm.commands->applyDwindlePreset(*preset, *display);
         return CommandResult::success({{"preset", text}});
     }
-    if (!wm.applyShape(text, *display, true))
+    if (!wm.commands->applyShape(text, *display, true))
         return CommandResult::refusal(ReplyCode::notFound, "bad shape '" + text + "' \u2014 try `shape list`");
     return CommandResult::success({{"shape", DeskShape::fromSpec(text)->spec()}});
 }

@@ -74,10 +74,4 @@ void DeskPersistence::restoreLayout(const PersistedState::DisplayLayout& layout,
     display.current = 0;
 }
 
-DisplayState* DeskCore::mainDisplay() {
-    if (displayOrder.empty()) return nullptr;
-    auto it = displays.find(displayOrder.front());
-    return it == displays.end() ? nullptr : it->second.get();
-}
-
 }  // namespace vorn

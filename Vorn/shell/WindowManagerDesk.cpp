@@ -306,7 +306,7 @@ int WindowManagerDesk::releaseWindowsForQuit() { return wm_->releaseWindowsForQu
 bool WindowManagerDesk::applyShape(const std::string& spec, const std::string& display, bool persistToConfig) {
     auto it = wm_->displays.find(display);
     if (it == wm_->displays.end()) return false;
-    return wm_->applyShape(spec, *it->second, persistToConfig);
+    return wm_->commands->applyShape(spec, *it->second, persistToConfig);
 }
 
 void WindowManagerDesk::switchWorkspace(int index) { wm_->workspaces->switchWorkspace(index); }

@@ -12,6 +12,7 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
@@ -27,7 +28,7 @@ std::string list(const std::vector<WindowID>& ids) {
 
 }  // namespace
 
-bool DeskCore::applyShape(const std::string& spec, DisplayState& display, bool persistToConfig) {
+bool DeskCommands::applyShape(const std::string& spec, DisplayState& display, bool persistToConfig) {
     auto shape = DeskShape::fromSpec(spec);
     if (!shape) {
         Log::warn("shape: bad spec '" + spec + "'");
@@ -35,8 +36,8 @@ bool DeskCore::applyShape(const std::string& spec, DisplayState& display, bool p
     }
     WorkspaceState& ws = display.currentSpace();
     const auto dealt = shape->deal(ws.tree.ids(), [this](WindowID id) {
-        auto it = windows.find(id);
-        return it == windows.end() ? Priority::normal : placement->priority(it->second);
+        auto it = wm.windows.find(id);
+        return it == wm.windows.end() ? Priority::normal : wm.placement->priority(it->second);
     });
     std::vector<WindowID> order = dealt.centre;
     order.insert(order.end(), dealt.sides.begin(), dealt.sides.end());
@@ -55,7 +56,7 @@ bool DeskCore::applyShape(const std::string& spec, DisplayState& display, bool p
     m.setWeights({});
     double fraction = 0.225;
     if (!rows && (shape->left > 0 || shape->right > 0)) {
-        const Gaps gaps = applied(gapScale, Theme::gapsInner, Theme::gapsOuter);
+        const Gaps gaps = applied(wm.gapScale, Theme::gapsInner, Theme::gapsOuter);
         const double W = display.tilingArea().w - 2 * gaps.outer;
         const double C = columns * kColumnUnit + gaps.inner * (columns + 1);
         const int S = (shape->left > 0 ? 1 : 0) + (shape->right > 0 ? 1 : 0);
@@ -66,15 +67,15 @@ bool DeskCore::applyShape(const std::string& spec, DisplayState& display, bool p
     m.shape = shape->spec();
     Log::info(fmt::format("shape → {} on {} ws {}: centre {} right {} left {}", shape->spec(), display.key, display.current + 1,
                           list(dealt.centre), list(dealt.right), list(dealt.left)));
-    applyLayout(display, true, true);
-    consoleWindows->refreshList(display);
-    if (consoleSink) consoleSink->flash(display.key, "SHAPE · " + shape->spec(), 2.2);
+    wm.applyLayout(display, true, true);
+    wm.consoleWindows->refreshList(display);
+    if (wm.consoleSink) wm.consoleSink->flash(display.key, "SHAPE · " + shape->spec(), 2.2);
     if (persistToConfig) {
-        persistence->lastConfigShape = shape->spec();
+        wm.persistence->lastConfigShape = shape->spec();
         if (auto saved = AppConfig::shared().setString("layout", "shape", shape->spec()); !saved)
             Log::warn("shape: not saved to vorn.toml — " + saved.error());
     }
-    persist();
+    wm.persist();
     return true;
 }
 

@@ -9,16 +9,22 @@
 #include <cmath>
 
 #include "Platform/system/HostInfo.h"
+#include "Platform/ui/Window.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/ConsoleSink.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskServiceHooks.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/FindPanelToggle.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/RawValue.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
@@ -228,13 +234,53 @@ void DeskCommands::onClaudeLive(bool on) {
 }
 
 void DeskCommands::onShape(const std::string& spec) {
-    if (DisplayState* shown = wm.activeDisplay()) wm.applyShape(spec, *shown, true);
+    if (DisplayState* shown = wm.activeDisplay()) applyShape(spec, *shown, true);
 }
 
 void DeskCommands::onPreset(DwindlePreset preset) {
     if (DisplayState* shown = wm.activeDisplay()) applyDwindlePreset(preset, *shown);
 }
 
-AppConfig& DeskCore::configFile() { return configService ? *configService : AppConfig::shared(); }
+void DeskCommands::pinAction(WindowID id, bool pinned) {
+    auto it = wm.windows.find(id);
+    const std::string app = UnicodeText::upper(it == wm.windows.end() ? std::string() : it->second.appName);
+    if (!setCentre(id, !pinned)) {
+        flashEveryConsole(wm.consoleSink, "PIN NEEDS MASTER\u00B7C");
+        return;
+    }
+    flashEveryConsole(wm.consoleSink, pinned ? app + " RELEASED" : app + " PINNED TO CENTRE");
+}
+
+void DeskCommands::tileFloating(WindowID id, int workspace) {
+    auto it = wm.windows.find(id);
+    DisplayState* shown = wm.display(id);
+    if (it == wm.windows.end() || !it->second.floating || !shown) return;
+    if (workspace < 0 || workspace >= DisplayState::workspaceCount) return;
+    Managed record = it->second;
+    record.floating = false;
+    record.workspace = workspace;
+    const std::string app = record.appName;
+    wm.storeWindow(record);
+    wm.placement->insertIntoLayout(id);
+    if (workspace != shown->current) {
+        // Out of sight at once: the next pass lays out only the shown workspace.
+        const CGPoint corner{shown->visible.maxX() - 1, shown->visible.maxY() - 1};
+        if (record.native) {
+            record.native->setFrameOrigin(CGPoint{corner.x, wm.primaryHeight - corner.y - record.native->frame().height()});
+        } else if (record.actor) {
+            wm.lastWrite[id] = wm.loop().now();
+            record.actor->setFrame(id, record.element, corner, std::nullopt);
+            if (auto known = wm.knownFrames.find(id); known != wm.knownFrames.end()) {
+                known->second.x = corner.x;
+                known->second.y = corner.y;
+            }
+        }
+    }
+    Log::info(fmt::format("\u21D2 {} (was floating) tiled into workspace {}", app, workspace + 1));
+    flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), workspace + 1));
+    wm.applyLayout(*shown, false, true);
+    wm.consoleWindows->refreshList(*shown);
+    wm.persist();
+}
 
 }  // namespace vorn

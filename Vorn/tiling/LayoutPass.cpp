@@ -34,8 +34,6 @@ double bridgeMinimumWidth(double visibleWidth, double rail, const Gaps& gaps) {
     return width;
 }
 
-Gaps DeskCore::scaledGaps() const { return applied(gapScale, Theme::gapsInner, Theme::gapsOuter); }
-
 bool WindowManager::snapWindows() const { return UserDefaults::standard().boolFor("snap.windows", false); }
 
 void WindowManager::scheduleLayout() {
@@ -195,6 +193,5 @@ void WindowManager::settled(WindowID id) {
         self->sizes->verifySize(id);
     });
 }
-
 
 }  // namespace vorn

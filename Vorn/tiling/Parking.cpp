@@ -40,15 +40,6 @@ Point DeskWorkspaces::parkingOrigin(const DisplayState& display, double width, d
     return ParkingCorner::origin(corner, visible, width, height);
 }
 
-std::optional<Rect> DeskCore::currentFrame(const Managed& window) {
-    if (window.native) {
-        CGRect f = window.native->frame();
-        return Rect{f.minX(), primaryHeight - f.maxY(), f.width(), f.height()};
-    }
-    if (auto it = knownFrames.find(window.id); it != knownFrames.end()) return it->second;
-    return std::nullopt;
-}
-
 const DisplayState* DeskWorkspaces::parkingDisplay(const std::string& key) const {
     auto own = wm.displays.find(key);
     if (own == wm.displays.end()) return nullptr;

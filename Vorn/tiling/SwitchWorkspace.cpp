@@ -8,6 +8,8 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/BackendWindows.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/EventPublisher.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/DeskWorkspaces.h"

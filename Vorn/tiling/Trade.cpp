@@ -5,6 +5,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AXActor.h"
@@ -65,48 +66,6 @@ void DeskDrags::clearTrade() {
         if (auto shown = wm.displays.find(tradeArmed->display); shown != wm.displays.end())
             if (wm.consoleSink->tradeArmed(tradeArmed->display)) wm.consoleSink->setTradeArmed(tradeArmed->display, std::nullopt);
     tradeArmed.reset();
-}
-
-void DeskCore::pinAction(WindowID id, bool pinned) {
-    auto it = windows.find(id);
-    const std::string app = UnicodeText::upper(it == windows.end() ? std::string() : it->second.appName);
-    if (!commands->setCentre(id, !pinned)) {
-        flashEveryConsole(consoleSink, "PIN NEEDS MASTER\u00B7C");
-        return;
-    }
-    flashEveryConsole(consoleSink, pinned ? app + " RELEASED" : app + " PINNED TO CENTRE");
-}
-
-void DeskCore::tileFloating(WindowID id, int workspace) {
-    auto it = windows.find(id);
-    DisplayState* shown = display(id);
-    if (it == windows.end() || !it->second.floating || !shown) return;
-    if (workspace < 0 || workspace >= DisplayState::workspaceCount) return;
-    Managed record = it->second;
-    record.floating = false;
-    record.workspace = workspace;
-    const std::string app = record.appName;
-    storeWindow(record);
-    placement->insertIntoLayout(id);
-    if (workspace != shown->current) {
-        // Out of sight at once: the next pass lays out only the shown workspace.
-        const CGPoint corner{shown->visible.maxX() - 1, shown->visible.maxY() - 1};
-        if (record.native) {
-            record.native->setFrameOrigin(CGPoint{corner.x, primaryHeight - corner.y - record.native->frame().height()});
-        } else if (record.actor) {
-            lastWrite[id] = loop_.now();
-            record.actor->setFrame(id, record.element, corner, std::nullopt);
-            if (auto known = knownFrames.find(id); known != knownFrames.end()) {
-                known->second.x = corner.x;
-                known->second.y = corner.y;
-            }
-        }
-    }
-    Log::info(fmt::format("\u21D2 {} (was floating) tiled into workspace {}", app, workspace + 1));
-    flashEveryConsole(consoleSink, fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), workspace + 1));
-    applyLayout(*shown, false, true);
-    consoleWindows->refreshList(*shown);
-    persist();
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "Platform/desk/WindowList.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/HandlesWindow.h"
@@ -23,20 +24,6 @@ namespace {
 constexpr double kDragLayoutDelay = 0.033;
 
 }  // namespace
-
-DisplayState* DeskCore::displayUnder(Point p) {
-    for (const auto& key : displayOrder)
-        if (auto found = displays.find(key); found != displays.end() && found->second->bounds.contains(CGPoint{p.x, p.y}))
-            return found->second.get();
-    return nullptr;
-}
-
-DisplayState* DeskCore::displayUnderOrMain(Point p) {
-    if (DisplayState* under = displayUnder(p)) return under;
-    if (displayOrder.empty()) return nullptr;
-    auto found = displays.find(displayOrder.front());
-    return found == displays.end() ? nullptr : found->second.get();
-}
 
 void DeskDrags::dragResize(const HandleBar& bar, double px) {
     auto found = wm.displays.find(bar.display);

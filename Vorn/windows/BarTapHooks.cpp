@@ -1,11 +1,12 @@
-// The desk's side of the bar event tap: the flags it reads from the tap, and the chrome's
-// hit-test data it feeds it after every redraw.
+// The desk's side of the bar event tap: the flags it reads from the tap, and the chrome's and the
+// consoles' hit-test data it feeds it after every redraw.
 #include <unistd.h>
 
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
@@ -53,6 +54,25 @@ void DeskCore::feedBarTap() {
     }
     barTap->feedChrome(std::move(bars), std::move(visible), std::move(pass), barTapForeignRects(), std::move(frames),
                        std::move(tiles));
+}
+
+// The consoles' part of the hit-test data: the rectangles a click on a console means something, and
+// its window rows with their windows, so that a press there is the chrome's and a row dragged out of a
+// console carries its window. Nothing of a console shows while the chrome is off or the plain look is
+// on, so both lists are empty then.
+void DeskCore::publishConsoleRects() {
+    std::vector<Rect> rows;
+    std::vector<BarDragTap::DragRow> dragRows;
+    if (chromeOn && !Theme::plain) {
+        for (const auto& key : displayOrder) {
+            auto found = displays.find(key);
+            if (found == displays.end()) continue;
+            ConsoleWindow& console = found->second->console();
+            for (const Rect& r : consoleWindows->clickRects(console)) rows.push_back(r);
+            for (const auto& [r, id] : consoleWindows->dragRows(console)) dragRows.push_back({r, id});
+        }
+    }
+    barTap->feedRows(std::move(rows), std::move(dragRows));
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AgentSideHooks.h"
@@ -102,7 +103,7 @@ void WindowManager::apply(const VornConfig& config) {
     if (chromeSizesChanged) Log::info("config: chrome sizes changed — they take effect at the next launch");
     if (config.layoutShape && config.layoutShape != persistence->lastConfigShape) {
         persistence->lastConfigShape = config.layoutShape;
-        if (DisplayState* display = activeDisplay()) applyShape(*config.layoutShape, *display, false);
+        if (DisplayState* display = activeDisplay()) commands->applyShape(*config.layoutShape, *display, false);
     }
     const bool widgetsChanged = consoleWindows->widgetsOff() != config.widgetsOff;
     consoleWindows->setWidgetsOff(config.widgetsOff);

@@ -47,6 +47,15 @@ public:
     bool isCentre(WindowID id);
     void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
     std::string feedbackContext();
+    // A console row's pin: the window pinned to the centre or released, the user told either way
+    // (pinning needs the master-centre layout).
+    void pinAction(WindowID id, bool pinned);
+    // A floating window tiled into a workspace of its display, out of sight at once when that
+    // workspace is not shown.
+    void tileFloating(WindowID id, int workspace);
+    // Lays the display's current workspace out as a desk shape ("3C 1R 2L"…); false for a bad text
+    // (Vorn/tiling/ApplyShape.cpp).
+    bool applyShape(const std::string& spec, DisplayState& display, bool persistToConfig);
     // The info cards' hooks: the live switch, a desk shape and a dwindle preset picked on a card.
     void onClaudeLive(bool on);
     void onShape(const std::string& spec);

@@ -224,12 +224,8 @@ public:
     // A window number, or a prefix of an application name; none for nothing (or for "").
     std::optional<WindowID> resolveWindow(const std::string& text);
     bool swapWindows(WindowID a, WindowID b);
-    void pinAction(WindowID id, bool pinned);
-    void tileFloating(WindowID id, int workspace);
     // Whether a window is pinned to the centre.
     bool pinnedOf(WindowID id);
-    // Lays the display's current workspace out as a desk shape ("3C 1R 2L"…); false for a bad text.
-    bool applyShape(const std::string& spec, DisplayState& display, bool persistToConfig);
     // Brings `displays` in step with the screens (a new display gets a state and chrome).
     virtual void syncDisplays() = 0;
     virtual void renderChrome(DisplayState& display, bool animated) = 0;

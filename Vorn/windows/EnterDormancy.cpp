@@ -24,26 +24,6 @@ void DeskDormancy::enterDormancy(const std::string& reason) {
     publishMode();
 }
 
-bool DeskCore::screenLocked(const std::optional<CFDictionary>& session) {
-    if (!session) return false;
-    auto entry = session->find("CGSSessionScreenIsLocked");
-    if (entry == session->end()) return false;
-    if (const bool* b = entry->second.boolean()) return *b;
-    // An integer; a number with a fraction is of another type.
-    auto integer = entry->second.integer();
-    auto number = entry->second.number();
-    if (integer && number && double(*integer) == *number) return *integer != 0;
-    return false;
-}
-
-DeskCore::Observability DeskCore::observability() const {
-    Observability out;
-    out.locked = screenLocked(CGSessionCopyCurrentDictionary());
-    out.asleep = CGDisplayIsAsleep(CGMainDisplayID());
-    out.observable = !out.locked && !out.asleep;
-    return out;
-}
-
 bool DeskDormancy::dormancySelfHeal() {
     if (!wm.dormant) return false;
     // Input at the lock screen is a person typing a password, not a desk come back: a locked or

@@ -20,16 +20,6 @@
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
-namespace {
-
-// A window rule that puts the window in the centre, first in the master or focuses it pins it.
-bool pinnedByRule(const Managed& record) {
-    using Kind = VornConfig::RuleAction::Kind;
-    return record.hint && (record.hint->kind == Kind::centre || record.hint->kind == Kind::firstMaster ||
-                           record.hint->kind == Kind::focus);
-}
-
-}  // namespace
 
 void WindowManager::updateFocus() {
     auto front = NSWorkspace::shared().frontmostApplication();
@@ -150,20 +140,6 @@ void WindowManager::windowsChangedFrom(const std::set<WindowID>& before) {
     for (WindowID id : before)
         if (!windows.count(id)) removed.push_back(id);
     windowsChanged(std::move(added), std::move(removed));
-}
-
-DisplayState* DeskCore::display(WindowID id) {
-    auto record = windows.find(id);
-    if (record == windows.end()) return nullptr;
-    auto found = displays.find(record->second.display);
-    return found == displays.end() ? nullptr : found->second.get();
-}
-
-bool DeskCore::pinnedOf(WindowID id) {
-    auto it = windows.find(id);
-    if (it != windows.end() && pinnedByRule(it->second)) return true;
-    DisplayState* holder = display(id);
-    return holder && holder->currentSpace().master.centre.count(id) > 0;
 }
 
 void WindowManager::focusWindow(WindowID id, bool raise) {

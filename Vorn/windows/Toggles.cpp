@@ -10,8 +10,6 @@
 
 namespace vorn {
 
-bool DeskCore::chromeShown() const { return chromeOn && !Theme::plain; }
-
 void DeskCore::toggleLayout() {
     DisplayState* display = activeDisplay();
     if (!display) return;

@@ -18,10 +18,6 @@
 
 namespace vorn {
 
-DeskCore::DeskCore(RunLoop& loop) : animator(std::make_shared<Animator>()), loop_(loop) {}
-
-DeskCore::~DeskCore() = default;
-
 WindowManager::WindowManager(RunLoop& loop) : DeskCore(loop) {
     observation = std::make_unique<DeskObservation>(*this);
     backendWindows = std::make_unique<BackendWindows>(*this);
@@ -93,12 +89,6 @@ void WindowManager::writeFrame(WindowID id, const AXUIElementRef& element, std::
     // A window system that answers from its own table takes the write at once, on this thread.
     if (backendWindows && backendWindows->write(id, position, size)) return;
     it->second.actor->setFrame(id, element, position, size);
-}
-
-std::shared_ptr<AXActor> DeskCore::actor(pid_t pid, const std::string& name) {
-    auto& slot = actors[pid];
-    if (!slot) slot = std::make_shared<AXActor>(pid, name, loop_);
-    return slot;
 }
 
 void WindowManager::logLatencies() {

@@ -6,6 +6,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "VornCore/windows/HandleBar.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
 
@@ -314,21 +315,21 @@ TEST_F(TradeTest, AnArmedTradeTimesOutAfterEightSeconds) {
 TEST_F(TradeTest, PinActionFlashesWhatItDid) {
     manage(1, "Alpha");
     manage(2, "Beta");
-    wm->pinAction(2, false);
+    wm->commands->pinAction(2, false);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("PIN NEEDS MASTER·C"));
     space().layoutKind = LayoutKind::masterCenter;
-    wm->pinAction(2, false);
+    wm->commands->pinAction(2, false);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("BETA PINNED TO CENTRE"));
-    wm->pinAction(2, true);
+    wm->commands->pinAction(2, true);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("BETA RELEASED"));
 }
 
 TEST_F(UserDragsTest, TilingAFloatIntoAHiddenWorkspaceParksItAtOnce) {
     const WindowID f = real("Gamma", CGRect(300, 300, 300, 200), true);
     const WindowID g = real("Delta", CGRect(100, 100, 300, 200), true);
-    wm->tileFloating(f, 9);
+    wm->commands->tileFloating(f, 9);
     EXPECT_TRUE(wm->windows.at(f).floating) << "no such workspace";
-    wm->tileFloating(f, 3);
+    wm->commands->tileFloating(f, 3);
     settle();
     const Managed& tiled = wm->windows.at(f);
     EXPECT_FALSE(tiled.floating);
@@ -338,7 +339,7 @@ TEST_F(UserDragsTest, TilingAFloatIntoAHiddenWorkspaceParksItAtOnce) {
     EXPECT_TRUE(logged("⇒ Gamma (was floating) tiled into workspace 4"));
     EXPECT_EQ(console->lastText(), std::optional<std::string>("GAMMA → WORKSPACE 4"));
     // Into the shown workspace it is simply laid out.
-    wm->tileFloating(g, 0);
+    wm->commands->tileFloating(g, 0);
     settle();
     EXPECT_TRUE(space().tree.contains(g));
     EXPECT_LT(frameOf(g).origin.x, display->visible.maxX() - 100);
