@@ -2,7 +2,7 @@
 // How the user gets to a window, a tab or an action, as a part of the desk: the find panel with its
 // candidates (every managed window, and the tabs of browsers, iTerm2 and the cmux multiplexer), the
 // step that brings a window and its tab forward, and the action ring's navigator
-// (Vorn/ring/FindCandidates.cpp, GoTo.cpp, CmuxSelect.cpp, FindToggle.cpp). Owned by the window
+// (Vorn/ring/FindCandidates.cpp, GoTo.cpp, CmuxSelect.cpp). Owned by the window
 // manager and made with it (Vorn/shell/DeskAssembly.cpp); the desk commands reach its find panel
 // as their `finder`, and a reload re-arms the ring through the manager's `armRing`, both installed
 // by the shell. Main thread only.
