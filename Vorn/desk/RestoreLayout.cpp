@@ -1,12 +1,21 @@
-// Applying a display's saved layouts at launch (or when the display is connected later in the run):
-// every saved workspace's layout kind, master-centre settings and tree, and the current workspace.
-// The trees keep every saved id here; the windows are fitted to them once discovery has finished.
+// Taking the saved desk state at launch: the gap scale, the chrome switch and the learned minimum
+// sizes (those the present display cannot hold cut or dropped), then each display's saved layouts,
+// also when a display is connected later in the run: every saved workspace's layout kind,
+// master-centre settings and tree, and the current workspace. The trees keep every saved id here;
+// the windows are fitted to them once discovery has finished.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 
+#include "Vorn/base/Log.h"
+#include "Vorn/theme/Theme.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "VornCore/layout/DeskShape.h"
+#include "VornCore/text/RawValue.h"
+#include "VornCore/windows/PlausibilityCut.h"
 
 namespace vorn {
 namespace {
@@ -56,6 +65,13 @@ void applySpace(const PersistedState::SpaceLayout& saved, WorkspaceState& space)
     space.tree.restore(saved.tree, std::set<WindowID>(ids.begin(), ids.end()));
 }
 
+// The side rail, the bar and the gap under it, as the look in force draws them.
+PlausibilityCut::Chrome chromeOfLook() {
+    if (Theme::plain) return {0, 0, 0};
+    if (Theme::cassette) return {52, 30, 4};
+    return {Theme::sideRailWidth, Theme::barHeight, 12};
+}
+
 }  // namespace
 
 void DeskPersistence::restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display) {
@@ -72,6 +88,51 @@ void DeskPersistence::restoreLayout(const PersistedState::DisplayLayout& layout,
     older.master = layout.master;
     applySpace(older, *display.spaces[0]);
     display.current = 0;
+}
+
+void DeskPersistence::adoptSavedState(const PersistedState& state) {
+    if (auto scale = state.gapScale ? fromRaw<GapScale>(*state.gapScale) : std::nullopt) wm.gapScale = *scale;
+    else wm.gapScale = state.gapsOn ? GapScale::full : GapScale::off;
+    wm.chromeOn = state.chromeOn;
+    wm.sizes->learnedMin.clear();
+    for (const auto& [bundle, size] : state.minSizes)
+        if (size.size() == 2) wm.sizes->learnedMin[bundle] = CGSize{size[0], size[1]};
+
+    if (!wm.displayOrder.empty())
+        if (auto first = wm.displays.find(wm.displayOrder.front()); first != wm.displays.end()) {
+            const CGRect& v = first->second->visible;
+            const auto limits = PlausibilityCut::limits(v.width(), v.height(), chromeOfLook());
+            for (auto it = wm.sizes->learnedMin.begin(); it != wm.sizes->learnedMin.end();) {
+                const auto outcome = PlausibilityCut::cut(it->second.width, it->second.height, limits);
+                if (!outcome.changed) {
+                    ++it;
+                    continue;
+                }
+                Log::info(fmt::format("learned minimum for {} discarded as implausible ({}×{})", it->first,
+                                      int64_t(it->second.width), int64_t(it->second.height)));
+                if (outcome.keep) {
+                    it->second = CGSize{outcome.width, outcome.height};
+                    ++it;
+                } else {
+                    it = wm.sizes->learnedMin.erase(it);
+                }
+            }
+        }
+
+    for (auto& [key, display] : wm.displays) {
+        if (auto saved = state.displays.find(key); saved != state.displays.end()) {
+            restoreLayout(saved->second, *display);
+            continue;
+        }
+        // A file of the older single-display form: its top-level layout belongs to the first display.
+        if (wm.displayOrder.empty() || key != wm.displayOrder.front() || !state.displays.empty()) continue;
+        if (!state.tree && !state.master) continue;
+        PersistedState::DisplayLayout older;
+        older.layout = state.layout.value_or("dwindle");
+        older.tree = state.tree;
+        if (state.master) older.master = *state.master;
+        restoreLayout(older, *display);
+    }
 }
 
 }  // namespace vorn

@@ -23,7 +23,6 @@
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/WindowManager.h"
-#include "VornCore/windows/PlausibilityCut.h"
 #include "Vorn/windows/DeskServiceHooks.h"
 
 namespace vorn {
@@ -33,13 +32,6 @@ constexpr double kReconcileEvery = 2;
 constexpr double kLatencyEvery = 30;
 constexpr double kRecoverDeskAfter = 4;
 constexpr double kStartQuiet = 1;
-
-// The side rail, the bar and the gap under it, as the look in force draws them.
-PlausibilityCut::Chrome chromeOfLook() {
-    if (Theme::plain) return {0, 0, 0};
-    if (Theme::cassette) return {52, 30, 4};
-    return {Theme::sideRailWidth, Theme::barHeight, 12};
-}
 
 }  // namespace
 
@@ -74,51 +66,6 @@ void WindowManager::start(std::function<void()> discovered) {
         latencyTimer = loop_.everyAligned(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();
         });
-}
-
-void DeskPersistence::adoptSavedState(const PersistedState& state) {
-    if (auto scale = state.gapScale ? fromRaw<GapScale>(*state.gapScale) : std::nullopt) wm.gapScale = *scale;
-    else wm.gapScale = state.gapsOn ? GapScale::full : GapScale::off;
-    wm.chromeOn = state.chromeOn;
-    wm.sizes->learnedMin.clear();
-    for (const auto& [bundle, size] : state.minSizes)
-        if (size.size() == 2) wm.sizes->learnedMin[bundle] = CGSize{size[0], size[1]};
-
-    if (!wm.displayOrder.empty())
-        if (auto first = wm.displays.find(wm.displayOrder.front()); first != wm.displays.end()) {
-            const CGRect& v = first->second->visible;
-            const auto limits = PlausibilityCut::limits(v.width(), v.height(), chromeOfLook());
-            for (auto it = wm.sizes->learnedMin.begin(); it != wm.sizes->learnedMin.end();) {
-                const auto outcome = PlausibilityCut::cut(it->second.width, it->second.height, limits);
-                if (!outcome.changed) {
-                    ++it;
-                    continue;
-                }
-                Log::info(fmt::format("learned minimum for {} discarded as implausible ({}×{})", it->first,
-                                      int64_t(it->second.width), int64_t(it->second.height)));
-                if (outcome.keep) {
-                    it->second = CGSize{outcome.width, outcome.height};
-                    ++it;
-                } else {
-                    it = wm.sizes->learnedMin.erase(it);
-                }
-            }
-        }
-
-    for (auto& [key, display] : wm.displays) {
-        if (auto saved = state.displays.find(key); saved != state.displays.end()) {
-            restoreLayout(saved->second, *display);
-            continue;
-        }
-        // A file of the older single-display form: its top-level layout belongs to the first display.
-        if (wm.displayOrder.empty() || key != wm.displayOrder.front() || !state.displays.empty()) continue;
-        if (!state.tree && !state.master) continue;
-        PersistedState::DisplayLayout older;
-        older.layout = state.layout.value_or("dwindle");
-        older.tree = state.tree;
-        if (state.master) older.master = *state.master;
-        restoreLayout(older, *display);
-    }
 }
 
 void WindowManager::completeStart() {
