@@ -91,7 +91,7 @@ void BM_PanelScrollStep(benchmark::State& state) {
     auto view = ledgerPanel(layers);
     int64_t offset = 0;
     for (auto _ : state) {
-        view->offsets["LEDGER"] = offset++ % 4000;
+        view->scroll.offsets["LEDGER"] = offset++ % 4000;
         view->rebuild();
     }
     state.counters["layers"] = double(layers);
