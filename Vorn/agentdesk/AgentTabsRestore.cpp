@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/agentdesk/AgentTabsRestore.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
@@ -38,9 +39,9 @@ std::vector<std::string> texts(const std::optional<nlohmann::json>& value) {
 
 }  // namespace
 
-void TermSessions::saveMulti() {
+void AgentTabsRestore::save() {
     auto& defaults = UserDefaults::standard();
-    AgentDesk& agents = agentSide();
+    AgentDesk& agents = sessions.agentSide();
     if (!agents.linkOpen()) return defaults.setBool("multi.open", false);
     auto saved = agents.savedTabs();
     defaults.setBool("multi.open", true);
@@ -48,12 +49,12 @@ void TermSessions::saveMulti() {
     defaults.setJson("multi.lanes", saved.lanes);
     defaults.setString("multi.current", saved.current);
     if (auto window = agents.linkWindow())
-        if (auto workspace = side.windows->workspaceOf(*window)) defaults.setInteger("multi.workspace", *workspace);
+        if (auto workspace = sessions.side.windows->workspaceOf(*window)) defaults.setInteger("multi.workspace", *workspace);
 }
 
-void TermSessions::restoreMulti() {
+void AgentTabsRestore::restore() {
     auto& defaults = UserDefaults::standard();
-    AgentDesk& agents = agentSide();
+    AgentDesk& agents = sessions.agentSide();
     if (!defaults.boolFor("multi.open", false) || agents.linkOpen()) return;
     TabsRestore::Saved saved;
     saved.pids = integers(defaults.json("multi.pids"));
@@ -61,7 +62,7 @@ void TermSessions::restoreMulti() {
     saved.current = defaults.string("multi.current").value_or("");
     // Read before any tab opens: every opened tab saves the tabs again, workspace included.
     const auto workspace = defaults.integer("multi.workspace");
-    const auto liveLanes = laneHolders();
+    const auto liveLanes = sessions.laneHolders();
     const auto board = agents.bridgeAgents();
     std::vector<int64_t> boardPids;
     for (const auto& a : board) boardPids.push_back(a.record.pid);
@@ -86,8 +87,8 @@ void TermSessions::restoreMulti() {
     }
     if (workspace && agents.linkOpen())
         if (auto window = agents.linkWindow()) {
-            side.windows->moveToWorkspace(*window, int(*workspace));
-            saveMulti();  // the opening tabs saved the workspace they opened on
+            sessions.side.windows->moveToWorkspace(*window, int(*workspace));
+            save();  // the opening tabs saved the workspace they opened on
         }
     Log::info(fmt::format("link: DERODADODE restored \u2014 {} terminal tab(s), {} structured", plan->restored.size(),
                           plan->lanes.size()));

@@ -1,4 +1,5 @@
 #include "Vorn/agentdesk/DeskThoughtsHost.h"
+#include "Vorn/agents/HolderPrograms.h"
 
 #include <unistd.h>
 
@@ -57,7 +58,7 @@ public:
     void setDrawer(const std::optional<std::string>& mode) override {
         if (auto* t = tile()) t->setDrawer(mode);
     }
-    std::optional<std::string> laneHolderPath() override { return TermSessions::laneHolderPath(); }
+    std::optional<std::string> laneHolderPath() override { return HolderPrograms::laneHolderPath(); }
     std::optional<std::string> newStructured(const std::string& cwd, const std::string& agent, const std::string& crew,
                                              const std::vector<std::string>& args, const std::string& greet) override {
         auto side = side_.lock();

@@ -1,8 +1,9 @@
 // Ending an agent from the board: where it runs, the name and state word the end procedure shows,
 // and the agent side's hooks; once it has gone, its tab leaves the agent tile and its ledger
 // entry is marked ended cleanly. The exit menu of background work is answered on the way.
-#include "Vorn/agents/AgentHosts.h"
+#include "Vorn/agentdesk/BridgeBoard.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/SessionEnd.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
@@ -63,7 +64,7 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
     if (ask && !SessionEnd::confirm(name, host, state)) return;
     if (host.kind == AgentHost::Kind::other) {
         side->windows->flash(name + " CAN'T BE ENDED FROM VORN");
-        return refreshBridge();
+        return board->refresh();
     }
     std::weak_ptr<DeskAgents> weak = side_;
     LinkDesk* self = this;
@@ -92,7 +93,7 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
                     }
             w->sessions->ledgerEnded(pid);
         }
-        self->refreshBridge();
+        self->board->refresh();
     };
     SessionEnd::run(name, pid, host, state, ask, std::move(hooks));
 }

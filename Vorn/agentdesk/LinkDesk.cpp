@@ -6,6 +6,8 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agentdesk/BridgeBoard.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -35,6 +37,21 @@ namespace {
 const std::string kName = "VORN\u00B7DERODADODE";
 
 }  // namespace
+
+LinkDesk::LinkDesk(std::weak_ptr<DeskAgents> side)
+    : board(std::make_unique<BridgeBoard>(*this, side)), side_(std::move(side)) {}
+
+LinkDesk::~LinkDesk() = default;
+
+bool LinkDesk::bridgeOpen() { return board->open(); }
+
+void LinkDesk::toggleBridge() { board->toggle(); }
+
+std::pair<std::string, std::string> LinkDesk::bridgeViews() { return board->views(); }
+
+void LinkDesk::showBridgeView(const std::optional<std::string>& left, const std::optional<std::string>& right) {
+    board->showView(left, right);
+}
 
 bool LinkDesk::hailHolder(const std::string& id, const std::string& text) {
     auto side = side_.lock();
@@ -106,9 +123,9 @@ void LinkDesk::wire(LinkTile& tile) {
         if (auto side = weakSide.lock()) side->holders->saveMulti();
     };
     tile.onNewSession = [self](NewSession kind, const std::string& cwd) { (void)self->newSession(kind, cwd); };
-    if (TermSessions::laneHolderPath())
+    if (HolderPrograms::laneHolderPath())
         tile.onNewStructured = [self](const std::string& cwd) { self->newStructured(cwd); };
-    tile.laneHolder = TermSessions::laneHolderPath().has_value();
+    tile.laneHolder = HolderPrograms::laneHolderPath().has_value();
     tile.onRestart = [self, weakSide](const LinkTile::RestartRequest& r) {
         if (r.lane) {
             if (self->link) self->link->forget(r.lane->first);
@@ -182,7 +199,7 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
     if (!side) return;
     if (link) {
         closeLink();
-        return refreshBridge();
+        return board->refresh();
     }
     const double t0 = RunLoop::main().now();
     const auto agents = bridgeAgents();
@@ -203,12 +220,12 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
                               " \u00B7 + FOR " + upper);
             Log::info("link: DERODADODE opened empty \u2014 no live agents here (" + std::to_string(lost) +
                       " lost in restart), lobby " + stored);
-            refreshBridge();
+            board->refresh();
             return;
         }
         side->windows->flash(lost ? "NO LIVE AGENTS \u00B7 " + std::to_string(lost) + " LOST IN RESTART \u00B7 RESUME ALL ON THE BRIDGE"
                                : "NO LIVE AGENTS");
-        if (bridge) side->windows->goTo(bridge->window->windowNumber());
+        if (board->bridge) side->windows->goTo(board->bridge->window->windowNumber());
         Log::info("link: DERODADODE not opened \u2014 no live agents (" + std::to_string(lost) + " lost in restart)");
         return;
     }
@@ -224,7 +241,7 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
         link->switchTo(0);
         side->windows->goTo(link->window->windowNumber());
     }
-    refreshBridge();
+    board->refresh();
     const double t3 = RunLoop::main().now();
     Log::info(fmt::format("link: launch timing \u2014 roster {:.0f} ms, link {} tabs {:.0f} ms, focus+bridge {:.0f} ms",
                           (t1 - t0) * 1000, agents.size(), (t2 - t1) * 1000, (t3 - t2) * 1000));

@@ -2,21 +2,21 @@
 // The agent side of the desk with the agent tile in it: the operations on the DERODADODE tile
 // (ensureLink, toggleLink, openLink, closeLink) and the tile's callbacks into the agent side
 // (hailing, typing into, reading, ending holders; saving the tabs), the BRIDGE board, and the
-// session operations (LinkDeskSessions.cpp). Main thread only.
+// session operations (LinkDeskSessions.cpp). The BRIDGE board is a component it owns
+// (Vorn/agentdesk/BridgeBoard.h). Main thread only.
 #include <memory>
 
 #include "Vorn/agents/AgentDesk.h"
 
 namespace vorn {
 
-class LinkTile;
-struct BridgeTile;
+class BridgeBoard;
 class DeskAgents;
+class LinkTile;
 
 class LinkDesk final : public AgentDesk {
 public:
-    explicit LinkDesk(std::weak_ptr<DeskAgents> side) : side_(std::move(side)) {}
-    // The board's timer and the hooks it gave the session ledger hold this desk: they go with it.
+    explicit LinkDesk(std::weak_ptr<DeskAgents> side);
     ~LinkDesk() override;
 
     // The open tile, none while closed.
@@ -62,15 +62,12 @@ public:
     void setEffort(const std::string& effort) override;
     std::optional<uint32_t> linkWindow() override;
 
-    // ---- The BRIDGE board (Vorn/agentdesk/BridgeToggle.cpp, EndAgent.cpp): opening and closing it,
-    // its 2 s refresh, its callbacks, and ending agents from it.
-    bool bridgeOpen() override { return bridge != nullptr; }
+    // ---- The BRIDGE board, and ending agents from it (Vorn/agentdesk/EndAgent.cpp).
+    const std::unique_ptr<BridgeBoard> board;
+    bool bridgeOpen() override;
     void toggleBridge() override;
     std::pair<std::string, std::string> bridgeViews() override;
     void showBridgeView(const std::optional<std::string>& left, const std::optional<std::string>& right) override;
-    std::shared_ptr<BridgeTile> bridge;
-    uint64_t bridgeTimer = 0;
-    void refreshBridge();
     void endAgent(const BridgeAgent& agent, bool ask);
     void stopTasksIfAsked(const AgentHost& host);
 

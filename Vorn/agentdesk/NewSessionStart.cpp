@@ -2,6 +2,8 @@
 // a new crew member beside an agent.
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "Vorn/agentdesk/NewSessionStart.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -20,17 +22,18 @@ std::set<std::string> termCrews(const DeskAgents& side) {
 
 }  // namespace
 
-std::optional<std::pair<std::string, std::string>> TermSessions::newSession(NewSession kind, const std::string& cwd) {
-    auto plan = NewSessions::plan(kind, laneHolderPath().has_value(), Environment::value("SHELL").value_or(""));
+std::optional<std::pair<std::string, std::string>> NewSessionStart::session(NewSession kind, const std::string& cwd) {
+    DeskAgents& side = sessions.side;
+    auto plan = NewSessions::plan(kind, HolderPrograms::laneHolderPath().has_value(), Environment::value("SHELL").value_or(""));
     if (plan.kind == NewSessions::Plan::Kind::lane) {
-        auto id = newStructured(cwd, plan.agent, std::nullopt, {}, std::nullopt);
+        auto id = sessions.newStructured(cwd, plan.agent, std::nullopt, {}, std::nullopt);
         if (!id) return std::nullopt;
         return std::make_pair(std::string("lane"), *id);
     }
-    const std::string crew = nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), termCrews(side));
-    auto id = newTerm(crew, cwd, plan.command, true);
+    const std::string crew = TermSessions::nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), termCrews(side));
+    auto id = sessions.newTerm(crew, cwd, plan.command, true);
     if (id)
-        if (auto it = terms.find(*id); it != terms.end()) {
+        if (auto it = sessions.terms.find(*id); it != sessions.terms.end()) {
             side.windows->goTo(it->second->window->windowNumber());
             return std::make_pair(std::string("terminal"), *id);
         }
@@ -38,13 +41,14 @@ std::optional<std::pair<std::string, std::string>> TermSessions::newSession(NewS
     return std::nullopt;
 }
 
-void TermSessions::newCrew(const std::optional<BridgeAgent>& near) {
+void NewSessionStart::crew(const std::optional<BridgeAgent>& near) {
     const std::string cwd = near ? near->record.cwd : Paths::home();
-    if (linkTile()) {
-        (void)newLinked(cwd, std::nullopt, std::nullopt, std::nullopt);
+    if (sessions.linkTile()) {
+        (void)sessions.newLinked(cwd, std::nullopt, std::nullopt, std::nullopt);
         return;
     }
-    (void)newTerm(nextNumbered(AgentRecord::projectName(cwd), termCrews(side)), cwd, {"claude"}, true);
+    (void)sessions.newTerm(TermSessions::nextNumbered(AgentRecord::projectName(cwd), termCrews(sessions.side)), cwd,
+                           {"claude"}, true);
 }
 
 }  // namespace vorn

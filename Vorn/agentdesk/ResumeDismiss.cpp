@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "Platform/core/Background.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -42,7 +43,7 @@ std::string described(const HolderRecovery::Outcome& o) {
 }
 
 // A holder verb's answer as an outcome; a verb that never answered within the deadline did not answer.
-HolderRecovery::Outcome outcomeOf(const TermSessions::HolderRun& run) {
+HolderRecovery::Outcome outcomeOf(const HolderPrograms::Run& run) {
     if (run.timedOut) return HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noAnswer);
     if (run.code < 0) return HolderRecovery::Outcome::failed(-1, "the holder could not be started");
     return HolderRecovery::outcome(run.code, run.out);
@@ -124,7 +125,7 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
         if (SessionIds::isHolderId(row.id)) {
             std::vector<std::string> args{"recover", row.id, "--json"};
             if (fresh) args.push_back("--fresh");
-            outcome = outcomeOf(TermSessions::runHolder(holder, args));
+            outcome = outcomeOf(HolderPrograms::run(holder, args));
         }
         poster.post([=] {
             auto self = weak.lock();
@@ -160,7 +161,7 @@ void SessionRecovery::dismissInHolder(const HolderRecovery::Row& row) {
     auto poster = side.loop.poster();
     Background::run("vorn.recovery.dismiss", [weak, poster, row, holder = *recoveryHolder] {
         HolderRecovery::Outcome outcome = HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noSuchSession);
-        if (SessionIds::isHolderId(row.id)) outcome = outcomeOf(TermSessions::runHolder(holder, {"dismiss", row.id}));
+        if (SessionIds::isHolderId(row.id)) outcome = outcomeOf(HolderPrograms::run(holder, {"dismiss", row.id}));
         poster.post([weak, row, outcome] {
             auto self = weak.lock();
             if (!self) return;

@@ -15,6 +15,11 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agentdesk/AgentTabsRestore.h"
+#include "Vorn/agentdesk/LinkedStart.h"
+#include "Vorn/agentdesk/NewSessionStart.h"
+#include "Vorn/agentdesk/StructuredStart.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agents/Pid.h"
@@ -76,6 +81,44 @@ std::string crewOf(const json& record) {
 }
 
 }  // namespace
+
+TermSessions::TermSessions(DeskAgents& side)
+    : side(side),
+      tabs(std::make_unique<AgentTabsRestore>(*this)),
+      structured(std::make_unique<StructuredStart>(*this)),
+      linked(std::make_unique<LinkedStart>(*this)),
+      starts(std::make_unique<NewSessionStart>(*this)) {}
+
+TermSessions::~TermSessions() = default;
+
+std::string TermSessions::holderPath() const { return HolderPrograms::termHolderPath(); }
+
+void TermSessions::saveMulti() { tabs->save(); }
+
+void TermSessions::restoreMulti() { tabs->restore(); }
+
+std::optional<std::string> TermSessions::newStructured(const std::string& cwd, const std::string& agent,
+                                                        const std::optional<std::string>& crew,
+                                                        const std::vector<std::string>& claudeArgs,
+                                                        const std::optional<std::string>& greet) {
+    return structured->start(cwd, agent, crew, claudeArgs, greet);
+}
+
+bool TermSessions::newLinked(const std::string& cwd, const std::optional<std::string>& resume,
+                             std::optional<int64_t> replacing, const std::optional<std::string>& greet) {
+    return linked->start(cwd, resume, replacing, greet);
+}
+
+std::optional<std::pair<std::string, std::string>> TermSessions::newSession(NewSession kind, const std::string& cwd) {
+    return starts->session(kind, cwd);
+}
+
+void TermSessions::newCrew(const std::optional<BridgeAgent>& near) { starts->crew(near); }
+
+LinkTile* TermSessions::linkTile() {
+    auto* desk = dynamic_cast<LinkDesk*>(agentDesk.get());
+    return desk ? desk->link.get() : nullptr;
+}
 
 AgentDesk& TermSessions::agentSide() {
     if (!agentDesk) agentDesk = std::make_shared<LinkDesk>(side.weak_from_this());

@@ -8,6 +8,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FolderWatch.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/LiveSessionFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
@@ -60,7 +61,7 @@ void updateLedger(SessionRecovery& sessions, const std::string& home) {
     std::vector<SessionLedger::Live> live;
     for (const AgentRecord& file : sessions.agentFiles) {
         const AgentRecord* record = &file;
-        if (!Pid::alive(record->pid) || record->kind != "interactive" || TermSessions::scratchFolder(record->cwd) ||
+        if (!Pid::alive(record->pid) || record->kind != "interactive" || HolderPrograms::scratchFolder(record->cwd) ||
             record->entrypoint == "claude-desktop")
             continue;
         live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd),
@@ -108,7 +109,7 @@ std::optional<Wall> SessionRecovery::bootedAt() {
 void SessionRecovery::startLedger() {
     ledger = ledgerStore.load();
     for (auto it = ledger.entries.begin(); it != ledger.entries.end();)
-        it = TermSessions::scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
+        it = HolderPrograms::scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
     tickLedger();
     if (ledgerTimer) return;
     std::weak_ptr<DeskAgents> weak = side.weak_from_this();

@@ -9,6 +9,7 @@
 #include "Platform/core/ProcessEndWatch.h"
 #include "Platform/files/FolderChanges.h"
 #include "Platform/files/Paths.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
@@ -60,7 +61,7 @@ SessionRecovery::RecoveryList SessionRecovery::recovery() {
         const std::string own = Paths::appSupport() + "/";
         rows.emplace();
         for (const auto& row : *holderRows)
-            if (!TermSessions::scratchFolder(row.cwd) && row.cwd.rfind(own, 0) != 0) rows->push_back(row);
+            if (!HolderPrograms::scratchFolder(row.cwd) && row.cwd.rfind(own, 0) != 0) rows->push_back(row);
     }
     auto offer = HolderRecovery::merge(rec, lost, rows, now, SessionLedger::kRecoveryWindow);
     return {std::move(offer.all), std::move(offer.restart)};
@@ -139,7 +140,7 @@ void SessionRecovery::refreshHolderRecovery(bool force) {
         // first time): here, not on the main thread, which the first ask at start would stall.
         std::optional<std::string> answering;
         if (Paths::isExecutableFile(holder)) answering = holder;
-        else if (auto lane = TermSessions::laneHolderPath(); lane && Paths::isExecutableFile(*lane)) answering = lane;
+        else if (auto lane = HolderPrograms::laneHolderPath(); lane && Paths::isExecutableFile(*lane)) answering = lane;
         // What that holder's `list --recoverable` answers, read from its records with its own reader
         // in this process rather than by starting the program every 30 s.
         std::optional<std::vector<HolderRecovery::Row>> rows;

@@ -1,10 +1,11 @@
 #pragma once
 // Terminal sessions in holders as a part of the desk: the attached terminal tiles, the agent side's
-// interface, the holder programs and their one-shot verbs, structured and linked sessions, the `term`
-// verb's sessions and the agent tile's tabs across restarts (Vorn/agents/HolderPaths.cpp;
-// Vorn/agentdesk/TermSessions.cpp, NewStructured.cpp, NewLinked.cpp, NewSessionStart.cpp,
-// HailHolder.cpp, AgentTabsRestore.cpp; the verb itself is Vorn/control/TermCommand.h). A part of the agent side
-// (Vorn/agents/DeskAgents.h), made with it. Main thread only.
+// interface, structured and linked sessions, the `term` verb's sessions and the agent tile's tabs
+// across restarts (Vorn/agentdesk/TermSessions.cpp, HailHolder.cpp). The starts of new sessions and
+// the tabs kept across restarts are owned components (Vorn/agentdesk/StructuredStart, LinkedStart,
+// NewSessionStart, AgentTabsRestore); the holder programs are Vorn/agents/HolderPrograms.h; the verb
+// itself is Vorn/control/TermCommand.h. A part of the agent side (Vorn/agents/DeskAgents.h), made
+// with it. Main thread only.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,14 +23,19 @@
 namespace vorn {
 
 class AgentDesk;
+class AgentTabsRestore;
+class LinkedStart;
 class LinkTile;
+class NewSessionStart;
+class StructuredStart;
 class DeskAgents;
 class TermTile;
 struct VornConfig;
 
 class TermSessions {
 public:
-    explicit TermSessions(DeskAgents& side) : side(side) {}
+    explicit TermSessions(DeskAgents& side);
+    ~TermSessions();
     TermSessions(const TermSessions&) = delete;
     TermSessions& operator=(const TermSessions&) = delete;
 
@@ -44,9 +50,6 @@ public:
     AgentDesk& agentSide();
     // The holder for terminal sessions: `vorn-zire` beside the running program.
     std::string holderPath() const;
-    // A lane-capable holder (VORN_LANE_HOLDER, else that `vorn-zire` when it carries the holder's
-    // mark, else a developer build), or none.
-    static std::optional<std::string> laneHolderPath();
     // Starts a holder for the command and attaches a tile (on the desk when shown); the new id.
     std::optional<std::string> newTerm(const std::string& crew, const std::string& cwd,
                                        const std::vector<std::string>& command, bool shown);
@@ -65,27 +68,22 @@ public:
     // Vorn/control/TermMoveCommands.cpp).
     std::set<int64_t> moveWatches;
     // The agent tile's tabs in the user defaults, and reopened from them at start.
+    const std::unique_ptr<AgentTabsRestore> tabs;
     void saveMulti();
     void restoreMulti();
-    // Holder one-shot verbs, terminal tiles off and on the desk, structured and linked sessions.
-    struct HolderRun {
-        int32_t code = -1;  // the exit status, the signal that ended it, -1 when it could not start
-        std::string out;
-        bool timedOut = false;
-    };
-    // How long a one-shot holder verb may run (10 s; tests shorten it).
-    static double holderDeadline;
     // A random "%08x" session id that no record or socket in the sessions folder uses yet.
     static std::string drawSessionId();
-    // Runs a holder verb to its end on the calling thread (never the main thread).
-    static HolderRun runHolder(const std::string& path, const std::vector<std::string>& arguments);
-    static bool scratchFolder(const std::string& path);
     // Takes a new tile into `terms` with its callbacks, on the desk or off it.
     void adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown);
     void hideTerm(const std::string& id);
     void showTerm(const std::string& id);
     // The open agent tile, none while closed.
     LinkTile* linkTile();
+    // The starts of new sessions: structured (a lane holder), linked (claude in a hidden terminal
+    // tabbed in the agent tile), and of a kind or beside an agent.
+    const std::unique_ptr<StructuredStart> structured;
+    const std::unique_ptr<LinkedStart> linked;
+    const std::unique_ptr<NewSessionStart> starts;
     std::optional<std::string> newStructured(const std::string& cwd, const std::string& agent,
                                              const std::optional<std::string>& crew,
                                              const std::vector<std::string>& claudeArgs,

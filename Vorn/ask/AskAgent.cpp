@@ -1,4 +1,3 @@
-#include "Vorn/agents/TermSessions.h"
 #include "Vorn/ask/AskAgent.h"
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "Platform/system/Environment.h"
 #include "VornCore/ask/AskAgentPermit.h"
 #include "VornCore/text/UnicodeText.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/desk/KespDoor.h"
@@ -123,7 +123,7 @@ std::map<std::string, std::string> AskAgent::scrubbedEnvironment(std::map<std::s
 }
 
 Result<std::string, std::string> AskAgent::spawn() {
-    auto holder = holderProgram ? holderProgram() : TermSessions::laneHolderPath();
+    auto holder = holderProgram ? holderProgram() : HolderPrograms::laneHolderPath();
     if (!holder) return tl::unexpected(std::string("needs Vorn's quon holder"));
     if (auto why = LaneStart::knownMissing("claude")) return tl::unexpected(*why);
     std::random_device rd;

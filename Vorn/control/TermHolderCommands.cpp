@@ -9,6 +9,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/ProcessTable.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
@@ -79,7 +80,7 @@ CommandResult newSession(DeskAgents& side, const Words& words) {
 
 CommandResult structured(DeskAgents& side, const Words& words) {
     const std::string dir = words.empty() ? Paths::currentDirectory() : expandHome(words[0], Paths::home());
-    if (!TermSessions::laneHolderPath()) return failed("no quon-hold (VORN_LANE_HOLDER or the quon build)");
+    if (!HolderPrograms::laneHolderPath()) return failed("no quon-hold (VORN_LANE_HOLDER or the quon build)");
     AgentDesk& agents = side.holders->agentSide();
     if (!agents.linkOpen()) agents.toggleLink(std::nullopt);
     agents.newStructured(dir);

@@ -8,8 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/system/Environment.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agentdesk/LinkedStart.h"
+#include "Vorn/agentdesk/NewSessionStart.h"
+#include "Vorn/agentdesk/StructuredStart.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -43,10 +47,10 @@ struct AgentSessions : AgentDeskHome {
 
 TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
     ScopedEnv lane{"VORN_LANE_HOLDER", laneHolder(true)};
-    auto first = deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt);
+    auto first = deskAgents(*wm).holders->structured->start(project, "codex", std::nullopt, {}, std::nullopt);
     ASSERT_TRUE(first);
     ASSERT_TRUE(until([&] { return Paths::exists(sessions() + "/" + *first + ".sock"); }));
-    auto second = deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {"--model", "o4"}, std::nullopt);
+    auto second = deskAgents(*wm).holders->structured->start(project, "codex", std::nullopt, {"--model", "o4"}, std::nullopt);
     ASSERT_TRUE(until([&] { return Paths::exists(sessions() + "/" + *second + ".sock"); }));
     const std::string a = args();
     EXPECT_NE(a.find("--id " + *first + " --crew SITE·CODEX --cwd " + project + " --agent codex\n"), std::string::npos) << a;
@@ -54,8 +58,8 @@ TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
     // An exited lane's crew is free again; a named crew is the base.
     ASSERT_TRUE(writeFileAtomically(sessions() + "/e0e0e0e0.json", R"({"lane":"agent","crew":"SITE·GROK","agent_state":"EXITED"})"));
     ASSERT_TRUE(writeFileAtomically(sessions() + "/e0e0e0e0.sock", ""));
-    auto third = deskAgents(*wm).holders->newStructured(project, "grok", std::nullopt, {}, std::nullopt);
-    auto fourth = deskAgents(*wm).holders->newStructured(project, "claude", std::string("OPS"), {}, std::nullopt);
+    auto third = deskAgents(*wm).holders->structured->start(project, "grok", std::nullopt, {}, std::nullopt);
+    auto fourth = deskAgents(*wm).holders->structured->start(project, "claude", std::string("OPS"), {}, std::nullopt);
     ASSERT_TRUE(third && fourth);
     // The two holders run side by side: either may write its arguments first. Each is done once its
     // socket is there; one still writing its record when the test ends would write into a home
@@ -71,7 +75,7 @@ TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
 
 TEST_F(AgentSessions, AStructuredHolderThatNeverListensIsGivenUpAfter41Looks) {
     ScopedEnv lane{"VORN_LANE_HOLDER", laneHolder(false)};
-    auto id = deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt);
+    auto id = deskAgents(*wm).holders->structured->start(project, "codex", std::nullopt, {}, std::nullopt);
     ASSERT_TRUE(id);
     ASSERT_TRUE(until([&] { return Paths::exists(sessions() + "/" + *id + ".json"); }));
     for (int look = 0; look < 40; ++look) loop.advance(0.25);
@@ -80,8 +84,8 @@ TEST_F(AgentSessions, AStructuredHolderThatNeverListensIsGivenUpAfter41Looks) {
     EXPECT_TRUE(logged("lane: " + *id + " never opened its socket"));
     // Without a lane-capable holder nothing starts.
     ScopedEnv none{"VORN_LANE_HOLDER", home / "missing"};
-    if (!TermSessions::laneHolderPath()) {
-        EXPECT_FALSE(deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt));
+    if (!vorn::HolderPrograms::laneHolderPath()) {
+        EXPECT_FALSE(deskAgents(*wm).holders->structured->start(project, "codex", std::nullopt, {}, std::nullopt));
     }
 }
 
@@ -89,7 +93,7 @@ TEST_F(AgentSessions, ALinkedSessionIsTabbedOnceItsAgentIsOnTheBoard) {
     if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     script("claude", "exec sleep 30\n");
     ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
-    deskAgents(*wm).holders->newLinked(project, std::nullopt, std::nullopt, std::nullopt);
+    deskAgents(*wm).holders->linked->start(project, std::nullopt, std::nullopt, std::nullopt);
     ASSERT_EQ(deskAgents(*wm).holders->terms.size(), 1u);
     const std::string id = deskAgents(*wm).holders->terms.begin()->first;
     EXPECT_EQ(deskAgents(*wm).holders->terms.begin()->second->crew, "SITE");
@@ -114,7 +118,7 @@ TEST_F(AgentSessions, ALinkedSessionNeverSeenIsGivenUpAfter21Looks) {
     if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     script("claude", "exec sleep 30\n");
     ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
-    deskAgents(*wm).holders->newLinked(project, std::string("0d1e2f30-1111-4222-8333-444455556666"), std::nullopt, std::nullopt);
+    deskAgents(*wm).holders->linked->start(project, std::string("0d1e2f30-1111-4222-8333-444455556666"), std::nullopt, std::nullopt);
     ASSERT_EQ(deskAgents(*wm).holders->terms.size(), 1u);
     const std::string id = deskAgents(*wm).holders->terms.begin()->first;
     EXPECT_TRUE(logged("claude --resume 0d1e2f30-1111-4222-8333-444455556666 in " + project + " (hidden)"));
@@ -140,7 +144,7 @@ TEST_F(AgentSessions, ALinkedSessionWithoutARecordIsTabbedFromItsHolderOnTheFift
     }
     int changed = 0;
     tile.onSessionsChanged = [&] { ++changed; };
-    deskAgents(*wm).holders->newLinked(project, std::nullopt, 4242, std::nullopt);
+    deskAgents(*wm).holders->linked->start(project, std::nullopt, 4242, std::nullopt);
     ASSERT_EQ(deskAgents(*wm).holders->terms.size(), 1u);
     const std::string id = deskAgents(*wm).holders->terms.begin()->first;
     std::optional<int64_t> pid;
@@ -172,8 +176,8 @@ TEST_F(AgentSessions, ALinkedSessionWithoutARecordIsTabbedFromItsHolderOnTheFift
 TEST_F(AgentSessions, ANewShellSessionGetsANumberedTile) {
     if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ScopedEnv shell{"SHELL", "/bin/sh"};
-    auto a = deskAgents(*wm).holders->newSession(NewSession::shell, project);
-    auto b = deskAgents(*wm).holders->newSession(NewSession::shell, project);
+    auto a = deskAgents(*wm).holders->starts->session(NewSession::shell, project);
+    auto b = deskAgents(*wm).holders->starts->session(NewSession::shell, project);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->first, "terminal");
     EXPECT_EQ(deskAgents(*wm).holders->terms.at(a->second)->crew, "SHELL");

@@ -7,6 +7,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/agentdesk/AgentTabsRestore.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
@@ -48,7 +49,7 @@ TEST_F(AgentTabs, RestoresLiveAgentsAndLanesWithTheLaneInFront) {
     defaults.setJson("multi.lanes", json{"abcd0009", "abcd0010"});
     defaults.setString("multi.current", "lane:abcd0009");
     defaults.setInteger("multi.workspace", 2);
-    deskAgents(*wm).holders->restoreMulti();
+    deskAgents(*wm).holders->tabs->restore();
     EXPECT_EQ(agents->calls, (std::vector<std::string>{"openLink API", "linkLane abcd0009 WEB", "openLink API",
                                                         "linkLane abcd0009 WEB focus"}));
     EXPECT_EQ(log.count("link: DERODADODE restored \u2014 1 terminal tab(s), 1 structured"), 1u);
@@ -56,17 +57,17 @@ TEST_F(AgentTabs, RestoresLiveAgentsAndLanesWithTheLaneInFront) {
 
 TEST_F(AgentTabs, NothingWhenClosedOpenOrWithoutAgents) {
     agents->board = {boardAgent(502, "/w/api")};
-    deskAgents(*wm).holders->restoreMulti();
+    deskAgents(*wm).holders->tabs->restore();
     EXPECT_TRUE(agents->calls.empty()) << "multi.open missing";
     defaults.setBool("multi.open", true);
     agents->open = true;
-    deskAgents(*wm).holders->restoreMulti();
+    deskAgents(*wm).holders->tabs->restore();
     EXPECT_TRUE(agents->calls.empty()) << "the tile is open already";
     agents->open = false;
     agents->board.clear();
     liveLane("abcd0009", "WEB", 900);
     defaults.setJson("multi.lanes", json::array({"abcd0009"}));
-    deskAgents(*wm).holders->restoreMulti();
+    deskAgents(*wm).holders->tabs->restore();
     EXPECT_TRUE(agents->calls.empty()) << "no live agent at all";
     EXPECT_EQ(defaults.json("multi.lanes"), json::array({"abcd0009"})) << "the keys stay";
 }
@@ -77,17 +78,17 @@ TEST_F(AgentTabs, WrongTypesCountAsMissingAndTheFirstAgentGoesInFront) {
     defaults.setJson("multi.pids", json{502, "x"});
     defaults.setJson("multi.lanes", json{"a", 3});
     defaults.setString("multi.current", "pid:501");
-    deskAgents(*wm).holders->restoreMulti();
+    deskAgents(*wm).holders->tabs->restore();
     EXPECT_EQ(agents->calls, (std::vector<std::string>{"openLink DOCS", "openLink DOCS focus"}));
     EXPECT_EQ(log.count("restored \u2014 0 terminal tab(s), 0 structured"), 1u);
 }
 
 TEST_F(AgentTabs, SavingWritesTheTabsOrMarksTheTileClosed) {
-    deskAgents(*wm).holders->saveMulti();
+    deskAgents(*wm).holders->tabs->save();
     EXPECT_EQ(defaults.boolValue("multi.open"), false);
     agents->open = true;
     agents->saved = {{502, 503}, {"abcd0009"}, "pid:503"};
-    deskAgents(*wm).holders->saveMulti();
+    deskAgents(*wm).holders->tabs->save();
     EXPECT_EQ(defaults.boolValue("multi.open"), true);
     EXPECT_EQ(defaults.json("multi.pids"), (json{502, 503}));
     EXPECT_EQ(defaults.json("multi.lanes"), json::array({"abcd0009"}));

@@ -4,16 +4,16 @@
 
 #include <signal.h>
 
-#include "Vorn/agents/TermSessions.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 
 namespace vorn::test {
 namespace {
 
 struct HolderPrograms : AgentDeskHome {
-    double deadline = TermSessions::holderDeadline;
-    HolderPrograms() { TermSessions::holderDeadline = 1; }
-    ~HolderPrograms() override { TermSessions::holderDeadline = deadline; }
+    double deadline = vorn::HolderPrograms::deadline;
+    HolderPrograms() { vorn::HolderPrograms::deadline = 1; }
+    ~HolderPrograms() override { vorn::HolderPrograms::deadline = deadline; }
 };
 
 TEST_F(HolderPrograms, AVerbThatHangsReturnsAtTheDeadlineWithItsOutput) {
@@ -31,7 +31,7 @@ TEST_F(HolderPrograms, AVerbThatHangsReturnsAtTheDeadlineWithItsOutput) {
     for (const auto& c : cases) {
         const std::string verb = script("verb.sh", c.body);
         const auto started = std::chrono::steady_clock::now();
-        auto run = TermSessions::runHolder(verb, {"list", "--recoverable", "--json"});
+        auto run = vorn::HolderPrograms::run(verb, {"list", "--recoverable", "--json"});
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_LT(took, 5.0) << c.what;
         EXPECT_EQ(run.out, "[{\"id\":\"1\"}]\n") << c.what;
@@ -40,16 +40,16 @@ TEST_F(HolderPrograms, AVerbThatHangsReturnsAtTheDeadlineWithItsOutput) {
             ::kill(std::atoi(pid->c_str()), SIGKILL);
     }
     // A program that cannot start: code -1, nothing read.
-    auto missing = TermSessions::runHolder(home / "nothing-here", {"list"});
+    auto missing = vorn::HolderPrograms::run(home / "nothing-here", {"list"});
     EXPECT_EQ(missing.code, -1);
     EXPECT_TRUE(missing.out.empty());
-    EXPECT_EQ(TermSessions::runHolder(script("ok.sh", "echo \"$@\"\nexit 3\n"), {"recover", "ab12", "--json"}).code, 3);
+    EXPECT_EQ(vorn::HolderPrograms::run(script("ok.sh", "echo \"$@\"\nexit 3\n"), {"recover", "ab12", "--json"}).code, 3);
 }
 
 TEST_F(HolderPrograms, ChildrenNeverInheritAnAgentsMarksOrAMovedSessionsFolder) {
     ScopedEnv a{"CLAUDECODE", "1"}, b{"CLAUDE_CODE_ENTRYPOINT", "cli"}, c{"VORN_SESSIONS_DIR", "/somewhere/else"},
         d{"CLAUDE_CODE", "stays"}, e{"AI_AGENT", "claude"};
-    auto run = TermSessions::runHolder(script("env.sh", "env\n"), {});
+    auto run = vorn::HolderPrograms::run(script("env.sh", "env\n"), {});
     EXPECT_EQ(run.out.find("CLAUDECODE="), std::string::npos);
     EXPECT_EQ(run.out.find("CLAUDE_CODE_ENTRYPOINT="), std::string::npos);
     EXPECT_EQ(run.out.find("VORN_SESSIONS_DIR="), std::string::npos);
@@ -64,20 +64,20 @@ TEST_F(HolderPrograms, ScratchFoldersByPrefix) {
         {"/var/folders/x", true},   {"/var/tmp/me/", true},         {"/var/tmp/me/project", true},
         {"/tmp", false},            {"/tmpdir/x", false},           {"/home/me/src", false},
     };
-    for (auto [path, scratch] : cases) EXPECT_EQ(TermSessions::scratchFolder(path), scratch) << path;
+    for (auto [path, scratch] : cases) EXPECT_EQ(vorn::HolderPrograms::scratchFolder(path), scratch) << path;
 }
 
 TEST_F(HolderPrograms, TheLaneHolderIsTheFirstExecutableCandidate) {
     ScopedEnv lane{"VORN_LANE_HOLDER", home / "not-executable"};
     std::ofstream(home / "not-executable") << "x";
     // Beside the test program there is a holder build carrying the holder's mark, or none.
-    const auto path = TermSessions::laneHolderPath();
+    const auto path = vorn::HolderPrograms::laneHolderPath();
     if (path) {
         EXPECT_NE(*path, home / "not-executable");
     }
     const std::string fake = script("quon", "exit 0\n");
     ScopedEnv set{"VORN_LANE_HOLDER", fake};
-    EXPECT_EQ(TermSessions::laneHolderPath(), fake);
+    EXPECT_EQ(vorn::HolderPrograms::laneHolderPath(), fake);
 }
 
 }  // namespace

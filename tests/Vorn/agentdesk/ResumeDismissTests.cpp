@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Platform/system/Environment.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
@@ -28,10 +29,10 @@ struct ResumeDismiss : AgentDeskHome {
     ProjectFolders projects;
     std::string project = projects.path() + "/site";
     std::string holder;
-    double deadline = TermSessions::holderDeadline;
+    double deadline = vorn::HolderPrograms::deadline;
 
     ResumeDismiss() {
-        TermSessions::holderDeadline = 2;
+        vorn::HolderPrograms::deadline = 2;
         // The desk's display, so that the consoles show what is flashed.
         wm->syncDisplays();
         loop.drain();
@@ -52,7 +53,7 @@ struct ResumeDismiss : AgentDeskHome {
                                   "esac\n");
     }
     ~ResumeDismiss() override {
-        TermSessions::holderDeadline = deadline;
+        vorn::HolderPrograms::deadline = deadline;
         until([&] { return deskAgents(*wm).sessions->recovering.empty() && !deskAgents(*wm).sessions->holderAsking; }, 15);
     }
     double now() {

@@ -1,9 +1,12 @@
 // A linked agent session: claude started in a terminal holder off the desk, looked for among the
 // live agents every second (21 looks) and tabbed in the agent tile once its record appears; on the
 // fifth look without one the tab is made from the holder itself.
+#include "Vorn/agentdesk/LinkedStart.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/RunLoop.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
@@ -96,13 +99,14 @@ void look(std::weak_ptr<DeskAgents> weak, Linking l, int attempt) {
 
 }  // namespace
 
-bool TermSessions::newLinked(const std::string& cwd, const std::optional<std::string>& resume,
-                              std::optional<int64_t> replacing, const std::optional<std::string>& greet) {
+bool LinkedStart::start(const std::string& cwd, const std::optional<std::string>& resume,
+                        std::optional<int64_t> replacing, const std::optional<std::string>& greet) {
+    DeskAgents& side = sessions.side;
     std::vector<std::string> command{"claude"};
     if (resume) command.insert(command.end(), {"--resume", *resume});
     std::shared_ptr<TermTile> found;
     if (replacing)
-        for (const auto& [id, tile] : terms)
+        for (const auto& [id, tile] : sessions.terms)
             if (auto pid = recordPid(tile->record()); pid && *pid == *replacing) {
                 found = tile;
                 break;
@@ -112,10 +116,10 @@ bool TermSessions::newLinked(const std::string& cwd, const std::optional<std::st
         crew = found->crew;
     } else {
         std::set<std::string> taken;
-        for (const auto& [id, tile] : terms) taken.insert(tile->crew);
-        crew = nextNumbered(AgentRecord::projectName(cwd), taken);
+        for (const auto& [id, tile] : sessions.terms) taken.insert(tile->crew);
+        crew = TermSessions::nextNumbered(AgentRecord::projectName(cwd), taken);
     }
-    auto id = newTerm(crew, cwd, command, false);
+    auto id = sessions.newTerm(crew, cwd, command, false);
     if (!id) {
         side.windows->flash("NEW · COULD NOT START");
         return false;

@@ -9,6 +9,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Alert.h"
 #include "Vorn/agents/DeskAgents.h"
+#include "Vorn/agentdesk/BridgeBoard.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -51,9 +52,9 @@ TEST_F(BoardOnTheDesk, BridgeToggleOpensAndClosesWithItsDefault) {
     ASSERT_TRUE(desk->bridgeOpen());
     EXPECT_TRUE(UserDefaults::standard().boolFor("bridge.open", false));
     ASSERT_TRUE(wm->bridgeWindow);
-    EXPECT_EQ(*wm->bridgeWindow, desk->bridge->window->windowNumber());
-    ASSERT_EQ(desk->bridge->view->agents().size(), 1u);
-    EXPECT_EQ(desk->bridge->view->agents()[0].record.pid, api);
+    EXPECT_EQ(*wm->bridgeWindow, desk->board->bridge->window->windowNumber());
+    ASSERT_EQ(desk->board->bridge->view->agents().size(), 1u);
+    EXPECT_EQ(desk->board->bridge->view->agents()[0].record.pid, api);
     EXPECT_EQ(desk->bridgeViews(), (std::pair<std::string, std::string>{"STATUS", "AGENT"}));
     desk->showBridgeView(std::string("DATA"), std::nullopt);
     EXPECT_EQ(UserDefaults::standard().string("bridge.leftView"), "DATA");
@@ -117,7 +118,7 @@ TEST_F(BoardOnTheDesk, BridgeToggleGivesTheLedgerTheTitleOfTheBoardRow) {
     EXPECT_FALSE(deskAgents(*wm).sessions->boardTitle);  // no board, no titles
     desk->toggleBridge();
     ASSERT_TRUE(deskAgents(*wm).sessions->boardTitle);
-    ASSERT_EQ(desk->bridge->view->agents().size(), 1u);
+    ASSERT_EQ(desk->board->bridge->view->agents().size(), 1u);
     EXPECT_EQ(deskAgents(*wm).sessions->boardTitle(api), std::optional<std::string>("fix the login"));
     EXPECT_EQ(deskAgents(*wm).sessions->boardTitle(api + 100000), std::nullopt);
     desk->toggleBridge();
@@ -140,13 +141,13 @@ TEST_F(BoardOnTheDesk, LinkOpeningRefreshKeepsTheSelectionOnItsAgent) {
     agent("/work/old", "idle", 1'765'780'000);
     const pid_t web = agent("/work/web", "idle", 1'765'790'000);
     desk->toggleBridge();
-    BridgeView& view = *desk->bridge->view;
+    BridgeView& view = *desk->board->bridge->view;
     ASSERT_EQ(view.agents().size(), 2u);
     view.select(0);
     ASSERT_EQ(view.selectedAgent()->record.pid, web);  // the later start first
     // The web agent turns busy: still first. A newer idle agent arrives and sorts before the older.
     const pid_t newer = agent("/work/new", "busy", 1'765'795'000);
-    desk->refreshBridge();
+    desk->board->refresh();
     ASSERT_EQ(view.agents().size(), 3u);
     EXPECT_EQ(view.agents()[0].record.pid, newer);
     EXPECT_EQ(view.selectedAgent()->record.pid, web);  // kept on the same agent after the re-sort

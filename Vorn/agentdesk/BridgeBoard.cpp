@@ -1,12 +1,13 @@
-// Opening and closing the BRIDGE board, its 2 s refresh (the roster, the selection kept on the same
-// agent, the selected agent's feed), and the board's callbacks into the agent side.
+// The BRIDGE board: opening and closing it, its 2 s refresh (the roster, the selection kept on the
+// same agent, the selected agent's feed), and the board's callbacks into the agent side.
 #include <algorithm>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agentdesk/BridgeBoard.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -25,16 +26,16 @@ constexpr double kRefreshEvery = 2.0;
 
 }  // namespace
 
-LinkDesk::~LinkDesk() {
+BridgeBoard::~BridgeBoard() {
     if (!bridge) return;
-    if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
+    if (timer) RunLoop::main().cancel(timer);
     if (auto side = side_.lock()) {
         side->sessions->recoveryChanged = nullptr;
         side->sessions->boardTitle = nullptr;
     }
 }
 
-std::pair<std::string, std::string> LinkDesk::bridgeViews() {
+std::pair<std::string, std::string> BridgeBoard::views() {
     if (bridge) return {BridgeView::leftName(bridge->view->leftView), BridgeView::rightName(bridge->view->rightView)};
     auto& d = UserDefaults::standard();
     const auto left = BridgeView::leftFromRaw(d.string("bridge.leftView").value_or("")).value_or(BridgeView::LeftView::status);
@@ -42,7 +43,7 @@ std::pair<std::string, std::string> LinkDesk::bridgeViews() {
     return {BridgeView::leftName(left), BridgeView::rightName(right)};
 }
 
-void LinkDesk::showBridgeView(const std::optional<std::string>& left, const std::optional<std::string>& right) {
+void BridgeBoard::showView(const std::optional<std::string>& left, const std::optional<std::string>& right) {
     auto l = left ? BridgeView::leftFromRaw(*left) : std::nullopt;
     auto r = right ? BridgeView::rightFromRaw(*right) : std::nullopt;
     if (bridge) return bridge->view->show(l, r);
@@ -50,12 +51,12 @@ void LinkDesk::showBridgeView(const std::optional<std::string>& left, const std:
     if (r) UserDefaults::standard().setString("bridge.rightView", *right);
 }
 
-void LinkDesk::toggleBridge() {
+void BridgeBoard::toggle() {
     auto side = side_.lock();
     if (!side) return;
     if (bridge) {
-        if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
-        bridgeTimer = 0;
+        if (timer) RunLoop::main().cancel(timer);
+        timer = 0;
         side->windows->removeTile(bridge->window->windowNumber());
         bridge->window->orderOut();
         bridge.reset();
@@ -74,10 +75,12 @@ void LinkDesk::toggleBridge() {
     BridgeView& v = *tile->view;
     v.runTrovel = TrovelRunner::run;
     std::weak_ptr<DeskAgents> weak = side_;
-    LinkDesk* self = this;  // the desk owns the board: the callbacks never outlive it
-    v.onSelect = [self](const BridgeAgent& a) {
+    // The desk owns the board, and the board its view: the callbacks never outlive either.
+    LinkDesk* self = &desk;
+    BridgeBoard* board = this;
+    v.onSelect = [self, board](const BridgeAgent& a) {
         if (self->link) self->link->focus(a.record.pid);
-        self->refreshBridge();
+        board->refresh();
     };
     v.onWatch = [weak](const BridgeAgent& a) {
         if (auto w = weak.lock()) w->live->watchAgent(a);
@@ -133,18 +136,18 @@ void LinkDesk::toggleBridge() {
         w->windows->flash("HAIL \u2192 " + a.label());
     };
     // The recovery list reaches the board whenever it changes.
-    side->sessions->recoveryChanged = [self](const SessionRecovery::RecoveryList& list) {
-        if (!self->bridge) return;
-        BridgeView& b = *self->bridge->view;
+    side->sessions->recoveryChanged = [board](const SessionRecovery::RecoveryList& list) {
+        if (!board->bridge) return;
+        BridgeView& b = *board->bridge->view;
         if (b.recoverable == list.all && b.lostInRestart == list.restart.size()) return;
         b.recoverable = list.all;
         b.lostInRestart = list.restart.size();
         b.rebuild();
     };
     // The ledger names a session after the title its board row shows.
-    side->sessions->boardTitle = [self](int64_t pid) -> std::optional<std::string> {
-        if (!self->bridge) return std::nullopt;
-        for (const auto& a : self->bridge->view->agents())
+    side->sessions->boardTitle = [board](int64_t pid) -> std::optional<std::string> {
+        if (!board->bridge) return std::nullopt;
+        for (const auto& a : board->bridge->view->agents())
             if (a.record.pid == pid) return a.title;
         return std::nullopt;
     };
@@ -153,14 +156,14 @@ void LinkDesk::toggleBridge() {
     v.lostInRestart = rec.restart.size();
     side->windows->addTile(tile->window, BridgeTile::name);
     side->windows->setBridgeWindow(tile->window->windowNumber());
-    refreshBridge();
+    refresh();
     v.rebuild();
-    bridgeTimer = RunLoop::main().everyAligned(kRefreshEvery, [weak, self] {
-        if (weak.lock()) self->refreshBridge();
+    timer = RunLoop::main().everyAligned(kRefreshEvery, [weak, board] {
+        if (weak.lock()) board->refresh();
     });
 }
 
-void LinkDesk::refreshBridge() {
+void BridgeBoard::refresh() {
     auto side = side_.lock();
     if (!side || !bridge) return;
     BridgeView& v = *bridge->view;
@@ -170,9 +173,9 @@ void LinkDesk::refreshBridge() {
     auto agents = side->live->bridgeAgents();
     std::optional<int64_t> keep;
     if (const BridgeAgent* s = v.selectedAgent()) keep = s->record.pid;
-    const bool open = link != nullptr;
-    if (v.linkOpen != open) {
-        v.linkOpen = open;
+    const bool linkOpen = desk.link != nullptr;
+    if (v.linkOpen != linkOpen) {
+        v.linkOpen = linkOpen;
         v.rebuild();
     }
     v.setAgents(std::move(agents));

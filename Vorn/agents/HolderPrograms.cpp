@@ -8,7 +8,7 @@
 #include "Platform/system/Environment.h"
 #include "Platform/system/ProcessTable.h"
 #include "Platform/system/Processes.h"
-#include "Vorn/agents/TermSessions.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "VornCore/agents/HolderEnvironment.h"
 
 namespace vorn {
@@ -33,9 +33,9 @@ const std::optional<std::string>& bundledQuon() {
 
 }  // namespace
 
-std::string TermSessions::holderPath() const { return besideProgram(); }
+std::string HolderPrograms::termHolderPath() { return besideProgram(); }
 
-std::optional<std::string> TermSessions::laneHolderPath() {
+std::optional<std::string> HolderPrograms::laneHolderPath() {
     std::vector<std::string> candidates;
     if (auto env = Environment::value("VORN_LANE_HOLDER")) candidates.push_back(*env);
     if (const auto& bundled = bundledQuon()) candidates.push_back(*bundled);
@@ -45,19 +45,19 @@ std::optional<std::string> TermSessions::laneHolderPath() {
     return std::nullopt;
 }
 
-double TermSessions::holderDeadline = 10;
+double HolderPrograms::deadline = 10;
 
-TermSessions::HolderRun TermSessions::runHolder(const std::string& path, const std::vector<std::string>& arguments) {
+HolderPrograms::Run HolderPrograms::run(const std::string& path, const std::vector<std::string>& arguments) {
     ProcessSpec spec;
     spec.argv = {path};
     spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
     spec.environment = HolderEnvironment::terminalSet(Environment::all());
     // The deadline bounds the reading too: a holder that `recover` starts may keep the pipe open,
     // and a verb that ignores SIGTERM must not hold the caller's queue for ever.
-    spec.timeoutSeconds = holderDeadline;
+    spec.timeoutSeconds = deadline;
     spec.outputLimit = 8u << 20;
     ProcessResult r = ChildProcess::runSync(spec);
-    HolderRun out;
+    Run out;
     if (!r.launched) return out;
     out.out = std::move(r.standardOutput);
     out.timedOut = r.timedOut;
@@ -65,7 +65,7 @@ TermSessions::HolderRun TermSessions::runHolder(const std::string& path, const s
     return out;
 }
 
-bool TermSessions::scratchFolder(const std::string& path) {
+bool HolderPrograms::scratchFolder(const std::string& path) {
     for (const char* prefix : {"/private/tmp/", "/tmp/", "/private/var/folders/", "/var/folders/"})
         if (path.rfind(prefix, 0) == 0) return true;
     const std::string temporary = Paths::temporaryDirectory();

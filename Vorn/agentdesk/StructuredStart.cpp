@@ -5,6 +5,8 @@
 #include "Platform/core/ChildProcess.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "Vorn/agentdesk/StructuredStart.h"
+#include "Vorn/agents/HolderPrograms.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/LaneStart.h"
 #include "Vorn/agents/TermSessions.h"
@@ -48,11 +50,12 @@ void watchForSocket(std::weak_ptr<DeskAgents> weak, std::shared_ptr<LaneStart> s
 
 }  // namespace
 
-std::optional<std::string> TermSessions::newStructured(const std::string& cwd, const std::string& agent,
-                                                        const std::optional<std::string>& crew,
-                                                        const std::vector<std::string>& claudeArgs,
-                                                        const std::optional<std::string>& greet) {
-    const auto holder = laneHolderPath();
+std::optional<std::string> StructuredStart::start(const std::string& cwd, const std::string& agent,
+                                                  const std::optional<std::string>& crew,
+                                                  const std::vector<std::string>& claudeArgs,
+                                                  const std::optional<std::string>& greet) {
+    DeskAgents& side = sessions.side;
+    const auto holder = HolderPrograms::laneHolderPath();
     if (!holder) {
         side.windows->flash("STRUCTURED · NEEDS QUON-ZIRE");
         return std::nullopt;
@@ -63,13 +66,13 @@ std::optional<std::string> TermSessions::newStructured(const std::string& cwd, c
         Log::warn("lane: not starting " + agent + " \u2014 " + *why);
         return std::nullopt;
     }
-    const std::string id = drawSessionId();
+    const std::string id = TermSessions::drawSessionId();
     const std::string project = AgentRecord::projectName(cwd);
     const std::string base = crew ? *crew : agent == "claude" ? project : project + "\u00B7" + UnicodeText::upper(agent);
     std::set<std::string> taken;
-    for (const auto& [tid, tile] : terms) taken.insert(tile->crew);
-    for (const auto& [lid, lcrew] : laneHolders()) taken.insert(lcrew);
-    const std::string name = nextNumbered(base, taken);
+    for (const auto& [tid, tile] : sessions.terms) taken.insert(tile->crew);
+    for (const auto& [lid, lcrew] : sessions.laneHolders()) taken.insert(lcrew);
+    const std::string name = TermSessions::nextNumbered(base, taken);
     std::vector<std::string> argv{*holder, "--id", id, "--crew", name, "--cwd", cwd, "--agent", agent};
     if (!claudeArgs.empty()) {
         argv.push_back("--");
