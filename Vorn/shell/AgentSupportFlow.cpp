@@ -1,6 +1,8 @@
 // Agent support: the launch-time repair and question, turning support on or off, the status dialog
 // behind the menu entry, Developer Tools, and the doctor row. The helper runs on the agents queue
 // with a time-out; the dialogs open on the main thread once its answer is back.
+#include "Vorn/shell/AgentSupportFlow.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -10,8 +12,8 @@
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/Button.h"
 #include "Platform/ui/StackView.h"
-#include "Vorn/shell/AppDelegate.h"
 #include "Vorn/base/Log.h"
+#include "VornCore/shell/AgentSupport.h"
 
 namespace vorn {
 
@@ -30,33 +32,34 @@ std::string isoTime(std::chrono::system_clock::time_point t) {
 
 }  // namespace
 
-std::optional<bool> AppDelegate::agentConsent() const { return UserDefaults::standard().boolValue(AgentSupport::consentKey); }
+AgentSupportFlow::AgentSupportFlow(ShellServices& services, RunLoop& loop, std::function<void()> menuChanged)
+    : services(services),
+      loop(loop),
+      menuChanged(std::move(menuChanged)),
+      last_(std::make_unique<json>(json::object())),
+      queue_(std::make_unique<SerialQueue>("vorn.shell.agents", loop)) {}
 
-std::vector<json> AppDelegate::agents(const std::string& verb) const {
-    if (!services_.agentHelper) return AgentSupport::verbRows({false, "", "the helper is not available"});
-    return AgentSupport::verbRows(services_.agentHelper->run(verb));
-}
+AgentSupportFlow::~AgentSupportFlow() { queue_.reset(); }
 
-json AppDelegate::agentStatus() const {
-    if (!services_.agentHelper) return json::object();
-    return AgentSupport::statusAnswer(services_.agentHelper->run("status"));
-}
+json& AgentSupportFlow::last() { return *last_; }
 
-void AppDelegate::storeAgentStatus(const json& status) {
+std::optional<bool> AgentSupportFlow::consent() const { return UserDefaults::standard().boolValue(AgentSupport::consentKey); }
+
+void AgentSupportFlow::store(const json& status) {
     if (!status.is_object() || status.empty()) return;
-    agentLast() = status;
-    agentCheckedAt = loop_.clock().wallNow();
+    last() = status;
+    checkedAt = loop.clock().wallNow();
 }
 
-void AppDelegate::agentSupportOnLaunch() {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    auto helper = services_.agentHelper;
-    std::optional<bool> consent = agentConsent();
+void AgentSupportFlow::onLaunch() {
+    std::weak_ptr<AgentSupportFlow> weak = weak_from_this();
+    auto helper = services.agentHelper;
+    std::optional<bool> consent = this->consent();
     struct Outcome {
         json status;
         bool known = false;
     };
-    agentQueue_->async(
+    queue_->async(
         std::function<Outcome()>([helper, consent] {
             auto statusOf = [&] {
                 return helper ? AgentSupport::statusAnswer(helper->run("status")) : json::object();
@@ -76,19 +79,19 @@ void AppDelegate::agentSupportOnLaunch() {
         std::function<void(Outcome)>([weak](Outcome out) {
             auto self = weak.lock();
             if (!self) return;
-            if (!self->agentConsent() && out.known) UserDefaults::standard().setBool(AgentSupport::consentKey, true);
-            self->storeAgentStatus(out.status);
-            auto found = AgentSupport::names({"present", "registered", "stale", "unwritable"}, self->agentLast());
-            if (!self->agentConsent() && !found.empty() && !self->askedAgentsThisLaunch_) {
-                self->askedAgentsThisLaunch_ = true;
-                self->askAgentSupport(found);
+            if (!self->consent() && out.known) UserDefaults::standard().setBool(AgentSupport::consentKey, true);
+            self->store(out.status);
+            auto found = AgentSupport::names({"present", "registered", "stale", "unwritable"}, self->last());
+            if (!self->consent() && !found.empty() && !self->askedThisLaunch_) {
+                self->askedThisLaunch_ = true;
+                self->ask(found);
             }
-            self->rebuildMenu();
+            if (self->menuChanged) self->menuChanged();
         }));
 }
 
-void AppDelegate::askAgentSupport(const std::vector<std::string>& names) {
-    if (services_.activate) services_.activate();
+void AgentSupportFlow::ask(const std::vector<std::string>& names) {
+    if (services.activate) services.activate();
     Alert alert;
     alert.messageText = "AI agents on this Mac";
     alert.informativeText = AgentSupport::questionText(names);
@@ -96,7 +99,7 @@ void AppDelegate::askAgentSupport(const std::vector<std::string>& names) {
     allow->state = ControlState::on;
     auto tools = Button::checkbox("Also open Developer Tools, so agents' builds and tests start faster");
     tools->state = ControlState::on;
-    bool showTools = services_.developerTools && services_.developerTools() == false;
+    bool showTools = services.developerTools && services.developerTools() == false;
     if (showTools) {
         // A check box is as wide as its title plus the box and its gap.
         auto fit = [](Button& box) {
@@ -119,20 +122,20 @@ void AppDelegate::askAgentSupport(const std::vector<std::string>& names) {
     // Unanswered (the application quit while it waited), nothing is stored.
     if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
     bool on = allow->state == ControlState::on;
-    setAgentSupport(on, false);
+    set(on, false);
     if (showTools && on && tools->state == ControlState::on) openDeveloperTools();
 }
 
-void AppDelegate::setAgentSupport(bool on, bool reportAlways) {
+void AgentSupportFlow::set(bool on, bool reportAlways) {
     // The choice is stored as given (not always as on).
     UserDefaults::standard().setBool(AgentSupport::consentKey, on);
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    auto helper = services_.agentHelper;
+    std::weak_ptr<AgentSupportFlow> weak = weak_from_this();
+    auto helper = services.agentHelper;
     struct Outcome {
         std::vector<json> rows;
         json status;
     };
-    agentQueue_->async(
+    queue_->async(
         std::function<Outcome()>([helper, on] {
             Outcome out;
             out.rows = helper ? AgentSupport::verbRows(helper->run(on ? "install" : "uninstall"))
@@ -143,15 +146,15 @@ void AppDelegate::setAgentSupport(bool on, bool reportAlways) {
         std::function<void(Outcome)>([weak, on, reportAlways](Outcome out) {
             auto self = weak.lock();
             if (!self) return;
-            self->storeAgentStatus(out.status);
-            self->rebuildMenu();
+            self->store(out.status);
+            if (self->menuChanged) self->menuChanged();
             bool failed = AgentSupport::anyFailed(out.rows);
             Log::info(std::string(on ? "agents: on" : "agents: off") + (failed ? " \u2014 with failures" : ""));
-            if (reportAlways || failed) self->showAgentResult(out.rows, on);
+            if (reportAlways || failed) self->showResult(out.rows, on);
         }));
 }
 
-void AppDelegate::showAgentResult(const std::vector<json>& rows, bool on) {
+void AgentSupportFlow::showResult(const std::vector<json>& rows, bool on) {
     Alert alert;
     alert.messageText = on ? "Agent support \u2014 on" : "Agent support \u2014 off";
     alert.informativeText = AgentSupport::resultText(rows, on);
@@ -159,39 +162,39 @@ void AppDelegate::showAgentResult(const std::vector<json>& rows, bool on) {
     alert.runModal();
 }
 
-void AppDelegate::agentSupportAction() {
-    if (services_.activate) services_.activate();
+void AgentSupportFlow::action() {
+    if (services.activate) services.activate();
     // The helper may hang: it runs on the agents queue with its time-out, and the dialog opens when
     // the answer is back, while the main loop keeps serving.
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    auto helper = services_.agentHelper;
-    agentQueue_->async(std::function<json()>([helper] {
-                           return helper ? AgentSupport::statusAnswer(helper->run("status")) : json::object();
-                       }),
-                       std::function<void(json)>([weak](json status) {
-                           auto self = weak.lock();
-                           if (!self) return;
-                           self->storeAgentStatus(status);
-                           bool on = self->agentConsent() == true;
-                           std::optional<bool> tools =
-                               self->services_.developerTools ? self->services_.developerTools() : std::nullopt;
-                           auto dialog = AgentSupport::statusDialog(status, on, tools);
-                           Alert alert;
-                           alert.messageText = dialog.message;
-                           alert.informativeText = dialog.text;
-                           for (const auto& b : dialog.buttons) alert.addButton(b);
-                           ModalResponse answer = alert.runModal();
-                           size_t index = static_cast<size_t>(answer - ModalResponseValue::alertFirstButtonReturn);
-                           if (answer < ModalResponseValue::alertFirstButtonReturn || index >= dialog.buttons.size()) return;
-                           const std::string& chosen = dialog.buttons[index];
-                           if (chosen == "Turn on" || chosen == "Connect all") self->setAgentSupport(true, true);
-                           else if (chosen == "Turn off") self->setAgentSupport(false, true);
-                           else if (chosen == "Open Developer Tools\u2026") self->openDeveloperTools();
-                       }));
+    std::weak_ptr<AgentSupportFlow> weak = weak_from_this();
+    auto helper = services.agentHelper;
+    queue_->async(std::function<json()>([helper] {
+                      return helper ? AgentSupport::statusAnswer(helper->run("status")) : json::object();
+                  }),
+                  std::function<void(json)>([weak](json status) {
+                      auto self = weak.lock();
+                      if (!self) return;
+                      self->store(status);
+                      bool on = self->consent() == true;
+                      std::optional<bool> tools =
+                          self->services.developerTools ? self->services.developerTools() : std::nullopt;
+                      auto dialog = AgentSupport::statusDialog(status, on, tools);
+                      Alert alert;
+                      alert.messageText = dialog.message;
+                      alert.informativeText = dialog.text;
+                      for (const auto& b : dialog.buttons) alert.addButton(b);
+                      ModalResponse answer = alert.runModal();
+                      size_t index = static_cast<size_t>(answer - ModalResponseValue::alertFirstButtonReturn);
+                      if (answer < ModalResponseValue::alertFirstButtonReturn || index >= dialog.buttons.size()) return;
+                      const std::string& chosen = dialog.buttons[index];
+                      if (chosen == "Turn on" || chosen == "Connect all") self->set(true, true);
+                      else if (chosen == "Turn off") self->set(false, true);
+                      else if (chosen == "Open Developer Tools\u2026") self->openDeveloperTools();
+                  }));
 }
 
-void AppDelegate::openDeveloperTools() {
-    if (services_.openURL) services_.openURL(AgentSupport::developerToolsPane);
+void AgentSupportFlow::openDeveloperTools() {
+    if (services.openURL) services.openURL(AgentSupport::developerToolsPane);
     Alert alert;
     alert.messageText = "Add Vorn to Developer Tools";
     alert.informativeText =
@@ -202,11 +205,11 @@ void AppDelegate::openDeveloperTools() {
     alert.runModal();
 }
 
-json AppDelegate::agentDoctorRow() const {
-    std::optional<bool> tools = services_.developerTools ? services_.developerTools() : std::nullopt;
+json AgentSupportFlow::doctorRow() const {
+    std::optional<bool> tools = services.developerTools ? services.developerTools() : std::nullopt;
     std::optional<std::string> checked;
-    if (agentCheckedAt) checked = isoTime(*agentCheckedAt);
-    return AgentSupport::doctorRow(agentConsent(), tools, checked, *agentLast_);
+    if (checkedAt) checked = isoTime(*checkedAt);
+    return AgentSupport::doctorRow(consent(), tools, checked, *last_);
 }
 
 }  // namespace vorn

@@ -15,6 +15,8 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/ContrastAuditLog.h"
 #include "Vorn/theme/PerfStill.h"
+#include "Vorn/shell/AgentSupportFlow.h"
+#include "Vorn/shell/UpdateFlow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/PrivateAX.h"
 
@@ -27,19 +29,24 @@ std::shared_ptr<AppDelegate> AppDelegate::make(ShellServices services, RunLoop& 
 AppDelegate::AppDelegate(ShellServices services, RunLoop& loop)
     : services_(std::move(services)),
       loop_(loop),
-      background_(std::make_unique<SerialQueue>("vorn.shell.utility", loop)),
-      agentLast_(std::make_unique<nlohmann::json>(nlohmann::json::object())),
-      agentQueue_(std::make_unique<SerialQueue>("vorn.shell.agents", loop)) {}
+      background_(std::make_unique<SerialQueue>("vorn.shell.utility", loop)) {
+    // The delegate owns the flows: their hooks never outlive the delegate.
+    agentSupport = std::make_shared<AgentSupportFlow>(services_, loop_, [this] { rebuildMenu(); });
+    UpdateFlow::Hooks hooks;
+    hooks.menuChanged = [this] { rebuildMenu(); };
+    hooks.flash = [this](const std::string& text) {
+        if (wm) wm->flashConsoles(text);
+    };
+    updates = std::make_shared<UpdateFlow>(services_, *background_, std::move(hooks));
+}
 
 AppDelegate::~AppDelegate() {
     if (trustTimer) loop_.cancel(*trustTimer);
     if (pasteCacheTimer) loop_.cancel(*pasteCacheTimer);
     // The queues finish what they hold; their results find the delegate gone.
-    agentQueue_.reset();
+    agentSupport.reset();
     background_.reset();
 }
-
-nlohmann::json& AppDelegate::agentLast() { return *agentLast_; }
 
 AppConfig& AppDelegate::config() { return services_.config ? *services_.config : AppConfig::shared(); }
 
@@ -141,8 +148,8 @@ void AppDelegate::start() {
         PerfStill::setLevel(config.motion);
         if (auto self = weak.lock()) self->onConfigChange(config);
     };
-    afterDelay(updateDelay, [](AppDelegate& self) { self.checkForUpdates(false); });
-    afterDelay(repairDelay, [](AppDelegate& self) { self.agentSupportOnLaunch(); });
+    afterDelay(updateDelay, [](AppDelegate& self) { self.updates->check(false); });
+    afterDelay(repairDelay, [](AppDelegate& self) { self.agentSupport->onLaunch(); });
     // Made with the configuration's bindings: the chords are registered (and counted in the log) once.
     if (services_.makeHotkeys)
         hotkeys = services_.makeHotkeys(
@@ -160,7 +167,7 @@ void AppDelegate::start() {
     });
     wm->setDoctorAgents([weak] {
         auto self = weak.lock();
-        return self ? self->agentDoctorRow() : nlohmann::json::object();
+        return self ? self->agentSupport->doctorRow() : nlohmann::json::object();
     });
     wm->setLookChanged([weak] {
         if (auto self = weak.lock()) {

@@ -5,7 +5,8 @@
 // dispatch of every desk action, and agent support. Main thread only; work it sends off the main
 // thread (pruning, the agent helper, snap settings) comes back as posted jobs that hold the delegate
 // weakly. The operations live in files named after them: AppDelegate.cpp (launch, start, shutdown),
-// StatusMenu.cpp, MenuActions.cpp, UpdateFlow.cpp, ActionDispatch.cpp, AgentSupportFlow.cpp.
+// StatusMenu.cpp, MenuActions.cpp, ActionDispatch.cpp; the update check flow and agent support are
+// components it owns (UpdateFlow.h, AgentSupportFlow.h).
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -24,7 +25,9 @@
 
 namespace vorn {
 
+class AgentSupportFlow;
 class InstanceRegistry;
+class UpdateFlow;
 
 class AppDelegate : public ApplicationDelegate, public MenuDelegate, public std::enable_shared_from_this<AppDelegate> {
 public:
@@ -37,16 +40,11 @@ public:
     std::shared_ptr<StatusItem> statusItem;
     std::weak_ptr<Menu> layoutMenu;
     std::optional<uint64_t> trustTimer;
-    std::optional<std::string> updateAvailable;
     std::optional<uint64_t> pasteCacheTimer;
     int shownWorkspace = 1;
     int unreadTexts = 0;
     // The web panels the menu lists (configured ones, then the built-in ones).
     std::vector<WebPanelCatalog::Entry> webPanelCatalog;
-
-    // Agent support: the helper's last status answer and when it came.
-    nlohmann::json& agentLast();
-    std::optional<std::chrono::system_clock::time_point> agentCheckedAt;
 
     ShellServices& services() { return services_; }
     AppConfig& config();
@@ -100,29 +98,18 @@ public:
     void offerScreenRecording();
     void toggleKeepAlive(MenuItem& sender);
 
-    // ---- Update check flow (UpdateFlow.cpp).
     void checkUpdatesAction();
-    void checkForUpdates(bool interactive);
-    void performUpdate(const UpdateChecker::Feed& feed);
-    void updateFailed(const std::string& description);
-    bool installing() const { return installing_; }
+
+    // ---- The update check flow (Vorn/shell/UpdateFlow.h), made with the delegate.
+    std::shared_ptr<UpdateFlow> updates;
 
     // ---- Desk actions (ActionDispatch.cpp).
     void perform(Hotkeys::Action action);
     void menuAction(MenuItem& sender);
 
-    // ---- Agent support (AgentSupportFlow.cpp).
-    void agentSupportOnLaunch();
+    // ---- Agent support (Vorn/shell/AgentSupportFlow.h), made with the delegate.
+    std::shared_ptr<AgentSupportFlow> agentSupport;
     void agentSupportAction();
-    void setAgentSupport(bool on, bool reportAlways);
-    void askAgentSupport(const std::vector<std::string>& names);
-    void showAgentResult(const std::vector<nlohmann::json>& rows, bool on);
-    void openDeveloperTools();
-    std::optional<bool> agentConsent() const;
-    nlohmann::json agentDoctorRow() const;
-    // Off the main thread: the helper's verb rows and status answer.
-    std::vector<nlohmann::json> agents(const std::string& verb) const;
-    nlohmann::json agentStatus() const;
 
     // Fixed values.
     static constexpr double pruneInterval = 86'400;
@@ -148,16 +135,11 @@ private:
     std::shared_ptr<Menu> commsMenu();
     std::shared_ptr<MenuItem> action(const std::string& title, void (AppDelegate::*method)());
     std::shared_ptr<MenuItem> senderAction(const std::string& title, void (AppDelegate::*method)(MenuItem&));
-    void storeAgentStatus(const nlohmann::json& status);
 
     ShellServices services_;
     RunLoop& loop_;
     std::unique_ptr<InstanceRegistry> instances_;
     std::unique_ptr<SerialQueue> background_;
-    std::unique_ptr<nlohmann::json> agentLast_;
-    std::unique_ptr<SerialQueue> agentQueue_;
-    bool installing_ = false;
-    bool askedAgentsThisLaunch_ = false;
 };
 
 }  // namespace vorn

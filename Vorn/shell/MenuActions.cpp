@@ -14,6 +14,8 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/shell/AppDelegate.h"
+#include "Vorn/shell/AgentSupportFlow.h"
+#include "Vorn/shell/UpdateFlow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
@@ -34,6 +36,10 @@ std::optional<std::string> representedText(const MenuItem& item) {
 void setState(MenuItem& item, bool on) { item.state = on ? ControlState::on : ControlState::off; }
 
 }  // namespace
+
+void AppDelegate::checkUpdatesAction() { updates->check(true); }
+
+void AppDelegate::agentSupportAction() { agentSupport->action(); }
 
 void AppDelegate::toggleBridgeAction() {
     if (wm) wm->toggleBridge();

@@ -17,6 +17,8 @@
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/shell/AgentSupportFlow.h"
+#include "Vorn/shell/UpdateFlow.h"
 #include "VornCore/shell/AgentSupport.h"
 #include "VornCore/shell/StatusMark.h"
 #include "VornCore/text/UnicodeText.h"
@@ -164,7 +166,7 @@ std::shared_ptr<Menu> AppDelegate::makeMenu() {
     menu->addItem(on(action("Agent Comm Bus  \u00b7  VORN\u00b7BRIDGE", &AppDelegate::toggleBridgeAction), wm && wm->bridgeOpen()));
     menu->addItem(on(action("DERODADODE  \u00b7  every agent, tabbed", &AppDelegate::toggleMultiTermAction), wm && wm->linkOpen()));
     std::optional<bool> devTools = services_.developerTools ? services_.developerTools() : std::nullopt;
-    menu->addItem(action(AgentSupport::menuTitle(agentConsent(), agentLast(), devTools), &AppDelegate::agentSupportAction));
+    menu->addItem(action(AgentSupport::menuTitle(agentSupport->consent(), agentSupport->last(), devTools), &AppDelegate::agentSupportAction));
     menu->addItem(action("Ask the computer\u2026  (or the mic by COMMS)", &AppDelegate::askAction));
     menu->addItem(on(senderAction("Wake word: \u201cComputer\u201d  (built-in mic, opt-in)", &AppDelegate::toggleWake),
                      UserDefaults::standard().boolFor("voice.wake", false)));
@@ -227,7 +229,7 @@ std::shared_ptr<Menu> AppDelegate::makeMenu() {
     }
     bool keptAlive = services_.keepAlive && services_.keepAlive->status() == LaunchAgentService::Status::enabled;
     menu->addItem(on(senderAction("Keep running (login item, relaunch if killed)", &AppDelegate::toggleKeepAlive), keptAlive));
-    menu->addItem(action(updateAvailable ? "Check for updates\u2026  (" + *updateAvailable + " available)" : "Check for updates\u2026",
+    menu->addItem(action(updates->available ? "Check for updates\u2026  (" + *updates->available + " available)" : "Check for updates\u2026",
                          &AppDelegate::checkUpdatesAction));
     addHotkeyItem(*menu, Action::cheatSheet);
     if (!services_.commandKeyName.empty()) {

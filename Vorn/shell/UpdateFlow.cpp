@@ -1,7 +1,8 @@
 // The update check flow: the quiet check after start-up, the interactive check from the menu, the
 // offer, the install and every failure's alert.
+#include "Vorn/shell/UpdateFlow.h"
+
 #include "Platform/ui/Alert.h"
-#include "Vorn/shell/AppDelegate.h"
 #include "Vorn/base/Log.h"
 #include "VornCore/shell/PanelAddress.h"
 #include "VornCore/shell/SemVer.h"
@@ -22,15 +23,13 @@ std::string hostOf(const std::string& site) {
 
 }  // namespace
 
-void AppDelegate::checkUpdatesAction() { checkForUpdates(true); }
-
-void AppDelegate::checkForUpdates(bool interactive) {
-    if (!services_.updater) return;
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    services_.updater->check([weak, interactive](Result<UpdateChecker::Feed, std::string> result) {
+void UpdateFlow::check(bool interactive) {
+    if (!services.updater) return;
+    std::weak_ptr<UpdateFlow> weak = weak_from_this();
+    services.updater->check([weak, interactive](Result<UpdateChecker::Feed, std::string> result) {
         auto self = weak.lock();
         if (!self) return;
-        std::string current = self->services_.updater->current();
+        std::string current = self->services.updater->current();
         if (!result) {
             if (interactive) {
                 Alert alert;
@@ -44,8 +43,8 @@ void AppDelegate::checkForUpdates(bool interactive) {
         }
         const UpdateChecker::Feed& feed = *result;
         if (SemVer::newer(feed.version, current)) {
-            self->updateAvailable = feed.version;
-            self->rebuildMenu();
+            self->available = feed.version;
+            if (self->hooks.menuChanged) self->hooks.menuChanged();
             if (interactive) {
                 Alert alert;
                 alert.messageText = "Vorn " + feed.version + " is available";
@@ -59,11 +58,11 @@ void AppDelegate::checkForUpdates(bool interactive) {
                 alert.addButton("Later");
                 alert.addButton("Open Download Page");
                 ModalResponse answer = alert.runModal();
-                if (answer == ModalResponseValue::alertFirstButtonReturn) self->performUpdate(feed);
-                else if (answer == ModalResponseValue::alertThirdButtonReturn && self->services_.openURL)
-                    self->services_.openURL(self->services_.updateSite);
+                if (answer == ModalResponseValue::alertFirstButtonReturn) self->perform(feed);
+                else if (answer == ModalResponseValue::alertThirdButtonReturn && self->services.openURL)
+                    self->services.openURL(self->services.updateSite);
             } else {
-                if (self->wm) self->wm->flashConsoles("VORN " + feed.version + " AVAILABLE");
+                if (self->hooks.flash) self->hooks.flash("VORN " + feed.version + " AVAILABLE");
                 Log::info("update available: " + feed.version + " (running " + current + ")");
             }
             return;
@@ -71,65 +70,65 @@ void AppDelegate::checkForUpdates(bool interactive) {
         if (interactive) {
             Alert alert;
             alert.messageText = "Vorn " + current + " is current";
-            alert.informativeText = "No newer version on " + hostOf(self->services_.updateSite) + ".";
+            alert.informativeText = "No newer version on " + hostOf(self->services.updateSite) + ".";
             alert.runModal();
         }
     });
 }
 
-void AppDelegate::performUpdate(const UpdateChecker::Feed& feed) {
+void UpdateFlow::perform(const UpdateChecker::Feed& feed) {
     // Overlapping offers (two interactive checks answered "Install") must not start two swaps.
     if (installing_) {
         Log::warn("update: an install is already running \u2014 " + feed.version + " not started");
         return;
     }
-    if (!services_.installer) return;
+    if (!services.installer) return;
     installing_ = true;
-    if (wm) wm->flashConsoles("DOWNLOADING " + feed.version);
+    if (hooks.flash) hooks.flash("DOWNLOADING " + feed.version);
     if (!PanelAddress::isWebAddress(feed.url)) {
-        updateFailed("Download failed \u2014 bad url");
+        failed("Download failed \u2014 bad url");
         return;
     }
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    auto installer = services_.installer;
+    std::weak_ptr<UpdateFlow> weak = weak_from_this();
+    auto installer = services.installer;
     std::string version = feed.version;
     installer->download(feed, [weak, installer, version](Result<std::string, std::string> zip) {
         auto self = weak.lock();
         if (!self) return;
         if (!zip) {
-            self->updateFailed(zip.error());
+            self->failed(zip.error());
             return;
         }
         std::string archive = *zip;
-        self->background_->async(std::function<Result<std::string, std::string>()>([installer, archive] {
-                                     return installer->verify(archive);
-                                 }),
-                                 std::function<void(Result<std::string, std::string>)>(
-                                     [weak, installer, version](Result<std::string, std::string> app) {
-                                         auto self = weak.lock();
-                                         if (!self) return;
-                                         if (!app) {
-                                             self->updateFailed(app.error());
-                                             return;
-                                         }
-                                         if (self->wm) self->wm->flashConsoles("INSTALLING " + version);
-                                         auto swapped = installer->installAndRelaunch(*app);
-                                         if (!swapped) self->updateFailed(swapped.error());
-                                     }));
+        self->background.async(std::function<Result<std::string, std::string>()>([installer, archive] {
+                                   return installer->verify(archive);
+                               }),
+                               std::function<void(Result<std::string, std::string>)>(
+                                   [weak, installer, version](Result<std::string, std::string> app) {
+                                       auto self = weak.lock();
+                                       if (!self) return;
+                                       if (!app) {
+                                           self->failed(app.error());
+                                           return;
+                                       }
+                                       if (self->hooks.flash) self->hooks.flash("INSTALLING " + version);
+                                       auto swapped = installer->installAndRelaunch(*app);
+                                       if (!swapped) self->failed(swapped.error());
+                                   }));
     });
 }
 
-void AppDelegate::updateFailed(const std::string& description) {
+void UpdateFlow::failed(const std::string& description) {
     installing_ = false;
     Log::warn("update: " + description);
-    if (services_.activate) services_.activate();
+    if (services.activate) services.activate();
     Alert alert;
     alert.messageText = "Update not installed";
     alert.informativeText = description;
     alert.addButton("Open Download Page");
     alert.addButton("Close");
-    if (alert.runModal() == ModalResponseValue::alertFirstButtonReturn && services_.openURL)
-        services_.openURL(services_.updateSite);
+    if (alert.runModal() == ModalResponseValue::alertFirstButtonReturn && services.openURL)
+        services.openURL(services.updateSite);
 }
 
 }  // namespace vorn

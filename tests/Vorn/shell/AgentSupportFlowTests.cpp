@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "Vorn/shell/AgentSupportFlow.h"
 #include "support/TestPaths.h"
 
 namespace vorn {
@@ -33,14 +34,14 @@ TEST_F(AgentSupportTest, NeverAskedWithAStaleClientRepairsStoresConsentAndAsksNo
     script(R"({"clients": [{"id": "claude", "name": "Claude", "state": "stale"}]})",
            R"({"clients": [{"id": "claude", "name": "Claude", "ok": true, "message": "repaired"}]})");
     startDesk();
-    delegate->agentSupportOnLaunch();
+    delegate->agentSupport->onLaunch();
     ASSERT_TRUE(settle([&] { return consent().has_value(); }));
     EXPECT_EQ(consent(), true);
     EXPECT_EQ(verbs(), "status\nrepair\nstatus\n");
     EXPECT_TRUE(logged(" I agents: repair \u2014 claude=repaired\n")) << log();
     EXPECT_TRUE(AlertResponder::shown().empty());
-    EXPECT_EQ(delegate->agentLast()["clients"][0]["state"], "stale");
-    EXPECT_TRUE(delegate->agentCheckedAt);
+    EXPECT_EQ(delegate->agentSupport->last()["clients"][0]["state"], "stale");
+    EXPECT_TRUE(delegate->agentSupport->checkedAt);
 }
 
 TEST_F(AgentSupportTest, ConsentOffNeitherRepairsNorAsks) {
@@ -48,8 +49,8 @@ TEST_F(AgentSupportTest, ConsentOffNeitherRepairsNorAsks) {
     UserDefaults::standard().setBool(AgentSupport::consentKey, false);
     script(R"({"clients": [{"id": "c", "name": "Claude", "state": "present"}]})");
     startDesk();
-    delegate->agentSupportOnLaunch();
-    ASSERT_TRUE(settle([&] { return delegate->agentCheckedAt.has_value(); }));
+    delegate->agentSupport->onLaunch();
+    ASSERT_TRUE(settle([&] { return delegate->agentSupport->checkedAt.has_value(); }));
     loop.drain();
     EXPECT_EQ(verbs(), "status\n");
     EXPECT_TRUE(AlertResponder::shown().empty());
@@ -68,7 +69,7 @@ TEST_F(AgentSupportTest, OnlyPresentClientsAreAskedAboutOnceWithTheRightWords) {
     });
     AlertResponder::queueButton("OK");
     startDesk();
-    delegate->agentSupportOnLaunch();
+    delegate->agentSupport->onLaunch();
     ASSERT_TRUE(settle([&] { return logged("agents: on"); }));
     auto shown = AlertResponder::shown();
     ASSERT_GE(shown.size(), 2u);
@@ -93,7 +94,7 @@ TEST_F(AgentSupportTest, TheQuestionAnsweredNoStoresOff) {
         return ModalResponseValue::alertFirstButtonReturn;
     });
     startDesk();
-    delegate->agentSupportOnLaunch();
+    delegate->agentSupport->onLaunch();
     ASSERT_TRUE(settle([&] { return logged("agents: off"); }));
     EXPECT_EQ(consent(), false);
     EXPECT_NE(verbs().find("uninstall"), std::string::npos);
@@ -121,12 +122,12 @@ TEST_F(AgentSupportTest, HelperFailuresAreReportedNotSuccess) {
         script(R"({"clients": [{"id": "c", "name": "Claude", "state": "registered"}]})", c.answer, c.exit, c.mode);
         startDesk();
         json lastBefore = json{{"clients", json::array()}, {"kept", true}};
-        delegate->agentLast() = lastBefore;
+        delegate->agentSupport->last() = lastBefore;
         AlertResponder::reset();
         AlertResponder::queueButton("OK");
         Log::resetForTesting();
         std::filesystem::remove(home / "Library/Logs/Vorn/vorn.log");
-        delegate->setAgentSupport(true, false);
+        delegate->agentSupport->set(true, false);
         EXPECT_EQ(consent(), true);
         ASSERT_TRUE(settle([&] { return logged("agents: on"); }, 15));
         EXPECT_TRUE(logged(" I agents: on \u2014 with failures\n")) << log();
@@ -135,7 +136,7 @@ TEST_F(AgentSupportTest, HelperFailuresAreReportedNotSuccess) {
         EXPECT_NE(AlertResponder::shown()[0].informativeText.find("!  vorn helper  \u2014  " + c.reason), std::string::npos)
             << AlertResponder::shown()[0].informativeText;
         if (c.statusFails) {
-            EXPECT_EQ(delegate->agentLast(), lastBefore) << "a failed status leaves last as it was";
+            EXPECT_EQ(delegate->agentSupport->last(), lastBefore) << "a failed status leaves last as it was";
         }
         delegate.reset();
         StatusBar::system().reset();
@@ -150,7 +151,7 @@ TEST_F(AgentSupportTest, FloodAndHangNeverBlockTheMainLoop) {
     startDesk();
     UserDefaults::standard().setBool(AgentSupport::consentKey, true);
     AlertResponder::queueButton("Close");
-    delegate->agentSupportAction();
+    delegate->agentSupport->action();
     ASSERT_TRUE(settle([&] { return !AlertResponder::shown().empty(); }));
     EXPECT_EQ(AlertResponder::shown()[0].messageText, "Agent support \u2014 on");
     EXPECT_EQ(AlertResponder::shown()[0].informativeText.substr(0, 23), "CONNECTED        Claude");
@@ -160,7 +161,7 @@ TEST_F(AgentSupportTest, FloodAndHangNeverBlockTheMainLoop) {
     AlertResponder::queueButton("Close");
     int ticks = 0;
     uint64_t timer = loop.every(0.01, [&] { ++ticks; });
-    delegate->agentSupportAction();
+    delegate->agentSupport->action();
     EXPECT_TRUE(AlertResponder::shown().empty()) << "the dialog waits for the helper, the call returns at once";
     // The manual clock moves only when told: each poll advances it a little, so the timer fires while
     // the helper hangs on its own thread.
@@ -171,7 +172,7 @@ TEST_F(AgentSupportTest, FloodAndHangNeverBlockTheMainLoop) {
     loop.cancel(timer);
     EXPECT_GT(ticks, 10);
     EXPECT_EQ(AlertResponder::shown()[0].informativeText.substr(0, 35), "No AI agent apps found on this Mac.");
-    EXPECT_EQ(delegate->agentLast()["clients"][0]["name"], "Claude") << "a status that timed out leaves last as it was";
+    EXPECT_EQ(delegate->agentSupport->last()["clients"][0]["name"], "Claude") << "a status that timed out leaves last as it was";
 }
 
 // The helper built with the program: turning support on links the `vorn` command into the private
@@ -182,7 +183,7 @@ TEST_F(AgentSupportTest, TheBuiltHelperConnectsTheVornCommandAndSaysWhatItCannot
     const std::string link = home / ".local/bin/vorn";
     startDesk();
     AlertResponder::queueButton("OK");
-    delegate->setAgentSupport(true, true);
+    delegate->agentSupport->set(true, true);
     ASSERT_TRUE(settle([&] { return logged("agents: on"); }, 15));
     EXPECT_TRUE(logged(" I agents: on\n")) << log();
     ASSERT_EQ(AlertResponder::shown().size(), 1u);
@@ -192,11 +193,11 @@ TEST_F(AgentSupportTest, TheBuiltHelperConnectsTheVornCommandAndSaysWhatItCannot
     std::error_code error;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_TRUE(std::filesystem::equivalent(link, std::string(VORN_BIN_DIR) + "/../Helpers/vorn", error));
-    EXPECT_EQ(delegate->agentLast()["cli_link"]["state"], "linked") << delegate->agentLast().dump();
+    EXPECT_EQ(delegate->agentSupport->last()["cli_link"]["state"], "linked") << delegate->agentSupport->last().dump();
 
     AlertResponder::reset();
     AlertResponder::queueButton("OK");
-    delegate->setAgentSupport(false, true);
+    delegate->agentSupport->set(false, true);
     ASSERT_TRUE(settle([&] { return logged("agents: off"); }, 15));
     EXPECT_FALSE(logged("with failures")) << log();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
@@ -205,7 +206,7 @@ TEST_F(AgentSupportTest, TheBuiltHelperConnectsTheVornCommandAndSaysWhatItCannot
     ASSERT_TRUE(writeFileAtomically(link, "#!/bin/sh\n"));
     AlertResponder::reset();
     AlertResponder::queueButton("OK");
-    delegate->setAgentSupport(true, false);
+    delegate->agentSupport->set(true, false);
     ASSERT_TRUE(settle([&] { return logged(" I agents: on \u2014 with failures\n"); }, 15)) << log();
     EXPECT_EQ(readWholeFile(link).value_or(""), "#!/bin/sh\n");
     ASSERT_EQ(AlertResponder::shown().size(), 1u);

@@ -6,6 +6,8 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "ShellFixture.h"
+#include "Vorn/shell/AgentSupportFlow.h"
+#include "Vorn/shell/UpdateFlow.h"
 #include "VornCore/shell/StatusMark.h"
 #include "support/TestPaths.h"
 
@@ -50,9 +52,9 @@ TEST_F(ShellTest, StatusMenuWithProfilesPanelsCommsUpdateAndAgentNotes) {
         d.commsWatcher->setRoute(CommsRoute::route, "Mail");
     };
     launch();
-    delegate->agentLast() = json::parse(R"({"clients": [{"id": "a", "name": "Claude", "state": "present"},
+    delegate->agentSupport->last() = json::parse(R"({"clients": [{"id": "a", "name": "Claude", "state": "present"},
         {"id": "b", "name": "Cursor", "state": "present"}, {"id": "c", "name": "Zed", "state": "manual"}]})");
-    delegate->updateAvailable = "9.9.9";
+    delegate->updates->available = "9.9.9";
     Theme::plain = true;
     PerfStill::setLevel(MotionLevel::low);
     keys->chords[Hotkeys::Action::panel1] = "\u2303\u2325\u2318C";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "Vorn/shell/UpdateFlow.h"
 
 namespace vorn {
 namespace {
@@ -16,7 +17,7 @@ struct CheckCase {
     Result<UpdateChecker::Feed, std::string> answer;
     std::string alert;    // message of the alert shown, empty: none
     std::string logLine;  // a line that must be logged, empty: none
-    bool available;       // updateAvailable set afterwards
+    bool available;       // a newer version known afterwards
     bool flashed;
 };
 
@@ -39,7 +40,7 @@ TEST_F(ShellTest, UpdateFlowChecksQuietAndInteractive) {
         clearCalls();
         checker->answer = c.answer;
         auto menuBefore = delegate->statusItem->menu;
-        delegate->checkForUpdates(c.interactive);
+        delegate->updates->check(c.interactive);
         loop.drain();
         auto shown = AlertResponder::shown();
         if (c.alert.empty()) {
@@ -51,7 +52,7 @@ TEST_F(ShellTest, UpdateFlowChecksQuietAndInteractive) {
         if (!c.logLine.empty()) {
             EXPECT_TRUE(logged(c.logLine)) << log();
         }
-        EXPECT_EQ(delegate->updateAvailable.has_value(), c.available);
+        EXPECT_EQ(delegate->updates->available.has_value(), c.available);
         EXPECT_EQ(delegate->statusItem->menu != menuBefore, c.available);
         bool flashed = std::find(calls.begin(), calls.end(), "flashConsoles(VORN 1.10.0 AVAILABLE)") != calls.end();
         EXPECT_EQ(flashed, c.flashed);
@@ -66,13 +67,13 @@ TEST_F(ShellTest, UpdateFlowChecksQuietAndInteractive) {
 TEST_F(ShellTest, UpdateFlowTextsOfTheCurrentAndOfferAlerts) {
     launch();
     checker->answer = feed("1.2");
-    delegate->checkForUpdates(true);
+    delegate->updates->check(true);
     loop.drain();
     ASSERT_EQ(AlertResponder::shown().size(), 1u);
     EXPECT_EQ(AlertResponder::shown()[0].informativeText, "No newer version on updates.example.test.");
     checker->answer = feed("2.0");
     AlertResponder::queueButton("Open Download Page");
-    delegate->checkForUpdates(true);
+    delegate->updates->check(true);
     loop.drain();
     auto offer = AlertResponder::shown().back();
     EXPECT_EQ(offer.buttons, (std::vector<std::string>{"Install & Relaunch", "Later", "Open Download Page"}));
@@ -112,7 +113,7 @@ TEST_F(ShellTest, UpdateFlowInstallStepsAndEveryFailure) {
         AlertResponder::reset();
         AlertResponder::queueButton("Close");
         clearCalls();
-        delegate->performUpdate(feed("2.0", c.url));
+        delegate->updates->perform(feed("2.0", c.url));
         ASSERT_TRUE(settle([&] { return installer->calls.size() >= c.steps.size() && (c.warning.empty() || logged(c.warning)); }));
         loop.drain();
         EXPECT_EQ(installer->calls, c.steps);
@@ -125,7 +126,7 @@ TEST_F(ShellTest, UpdateFlowInstallStepsAndEveryFailure) {
             ASSERT_EQ(AlertResponder::shown().size(), 1u);
             EXPECT_EQ(AlertResponder::shown()[0].messageText, "Update not installed");
             EXPECT_EQ(AlertResponder::shown()[0].buttons, (std::vector<std::string>{"Open Download Page", "Close"}));
-            EXPECT_FALSE(delegate->installing()) << "a failed install allows another";
+            EXPECT_FALSE(delegate->updates->installing()) << "a failed install allows another";
         }
         delegate.reset();
         StatusBar::system().reset();
@@ -136,8 +137,8 @@ TEST_F(ShellTest, UpdateFlowInstallStepsAndEveryFailure) {
 TEST_F(ShellTest, UpdateFlowRefusesASecondInstallWhileOneRuns) {
     installer->holdDownload = true;
     launch();
-    delegate->performUpdate(feed("2.0"));
-    delegate->performUpdate(feed("2.0"));
+    delegate->updates->perform(feed("2.0"));
+    delegate->updates->perform(feed("2.0"));
     loop.drain();
     EXPECT_EQ(installer->calls.size(), 1u);
     EXPECT_TRUE(logged(" W update: an install is already running \u2014 2.0 not started\n")) << log();
