@@ -144,13 +144,13 @@ std::shared_ptr<InfoCards> openCards() {
 void BM_CardTicks(benchmark::State& state) {
     stage();
     auto wifi = openCards(), cpu = openCards(), mem = openCards();
-    wifi->show(wifi->wifiView(306), "wifi", Rect{600, 860, 40, 20}, false);
-    cpu->show(cpu->cpuView(330), "cpu", Rect{600, 860, 40, 20}, false);
-    mem->show(mem->memoryView(360), "mem", Rect{600, 860, 40, 20}, false);
+    wifi->show(wifi->wifiCard.view(306), "wifi", Rect{600, 860, 40, 20}, false);
+    cpu->show(cpu->cpuCard.view(330), "cpu", Rect{600, 860, 40, 20}, false);
+    mem->show(mem->memoryCard.view(360), "mem", Rect{600, 860, 40, 20}, false);
     for (auto _ : state) {
-        wifi->tickWiFi();
-        cpu->tickCPU();
-        mem->tickMemory();
+        wifi->wifiCard.tick();
+        cpu->cpuCard.tick();
+        mem->memoryCard.tick();
         stage().desk.loop.drain();
     }
 }
@@ -160,9 +160,9 @@ void BM_EmptyTick(benchmark::State& state) {
     stage();
     auto closed = openCards();
     for (auto _ : state) {
-        closed->tickWiFi();
-        closed->tickCPU();
-        closed->tickMemory();
+        closed->wifiCard.tick();
+        closed->cpuCard.tick();
+        closed->memoryCard.tick();
         stage().desk.loop.drain();
     }
 }

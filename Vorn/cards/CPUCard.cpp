@@ -5,6 +5,8 @@
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/cards/CardGeometry.h"
+#include "Vorn/cards/CPUCard.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/cards/CardRules.h"
@@ -19,11 +21,11 @@ constexpr double kBarArea = 74;
 std::string logicalCores(size_t n) { return std::to_string(n) + " LOGICAL CORES"; }
 }  // namespace
 
-std::shared_ptr<View> InfoCards::cpuView(double W) {
-    const Metrics::Sample s = sample();
-    auto view = card(W, 182, "CPU \u00b7 Cores");
+std::shared_ptr<View> CPUCard::view(double W) {
+    const Metrics::Sample s = cards_.sample();
+    auto view = cards_.card(W, 182, "CPU \u00b7 Cores");
     using K = CardTint::Kind;
-    cpuHeadline = label(CardRules::cpuHeadline(s), Theme::display(15), CardTint::of(K::primary), CGRect(14, 128, W - 28, 20));
+    cpuHeadline = InfoCards::label(CardRules::cpuHeadline(s), Theme::display(15), CardTint::of(K::primary), CGRect(14, 128, W - 28, 20));
     view->addSubview(cpuHeadline);
     coreHost = std::make_shared<View>(CGRect(14, 34, W - 28, kBarArea));
     coreHost->setWantsLayer(true);
@@ -32,21 +34,21 @@ std::shared_ptr<View> InfoCards::cpuView(double W) {
     view->addSubview(coreHost);
     std::vector<std::string> parts;
     for (int level : {0, 1})
-        if (auto perf = readPerfLevel ? readPerfLevel(level) : std::nullopt)
+        if (auto perf = cards_.readPerfLevel ? cards_.readPerfLevel(level) : std::nullopt)
             parts.push_back(std::to_string(perf->count) + " " + UnicodeText::upper(perf->name));
     std::string cores;
     for (const auto& p : parts) cores += (cores.empty() ? "" : " \u00b7 ") + p;
-    auto coresLabel = label(parts.empty() ? logicalCores(s.cores.size()) : cores, Theme::display(11),
+    auto coresLabel = InfoCards::label(parts.empty() ? logicalCores(s.cores.size()) : cores, Theme::display(11),
                             CardTint::of(K::text, 0.55), CGRect(14, 20, W - 150, 15));
     view->addSubview(coresLabel);
     cpuCores = parts.empty() ? coresLabel : nullptr;
     if (s.tempC)
-        view->addSubview(label(std::to_string(AIUsage::roundHalfAway(*s.tempC)) + "\u00b0 DIE", Theme::display(11),
+        view->addSubview(InfoCards::label(std::to_string(AIUsage::roundHalfAway(*s.tempC)) + "\u00b0 DIE", Theme::display(11),
                                CardTint::accentAt(0), CGRect(W - 136, 20, 122, 15), TextAlignment::right));
     return view;
 }
 
-void InfoCards::placeCoreBars(const Metrics::Sample& s) {
+void CPUCard::placeCoreBars(const Metrics::Sample& s) {
     using K = CardTint::Kind;
     coreHost->layer()->removeAllSublayers();
     coreBars.clear();
@@ -58,32 +60,32 @@ void InfoCards::placeCoreBars(const Metrics::Sample& s) {
         auto track = Layer::make();
         track->setFrame(CGRect(x, 0, barWidth, kBarArea));
         track->cornerRadius = std::min(barWidth * 0.5, 2.0);
-        track->backgroundColor = color(CardTint::of(K::text, 0.1));
+        track->backgroundColor = InfoCards::color(CardTint::of(K::text, 0.1));
         coreHost->layer()->addSublayer(track);
         const double h = std::max(s.cores[i] * kBarArea, 2.0);
         auto fill = Layer::make();
         fill->setFrame(flipIn(CGRect(x, 0, barWidth, h), kBarArea));
         fill->cornerRadius = track->cornerRadius;
-        fill->backgroundColor = color(CardRules::coreTint(s.cores[i]));
+        fill->backgroundColor = InfoCards::color(CardRules::coreTint(s.cores[i]));
         coreHost->layer()->addSublayer(fill);
         coreBars.push_back(fill);
     }
 }
 
-void InfoCards::tickCPU() {
-    if (showing_ != "cpu" || !coreHost || !metrics) return;
-    const Metrics::Sample s = metrics();
+void CPUCard::tick() {
+    if (cards_.showing() != "cpu" || !coreHost || !cards_.metrics) return;
+    const Metrics::Sample s = cards_.metrics();
     // A card opened before the first load sample (its processors not yet read) has no bars: they
     // come with the first sample that counts the cores.
     if (coreBars.size() != s.cores.size()) {
         placeCoreBars(s);
         if (cpuCores)
             cpuCores->setText(AttributedString(logicalCores(s.cores.size()),
-                                               TextAttributes(Theme::display(11), color(CardTint::of(CardTint::Kind::text, 0.55)))));
+                                               TextAttributes(Theme::display(11), InfoCards::color(CardTint::of(CardTint::Kind::text, 0.55)))));
     }
     if (cpuHeadline) {
         cpuHeadline->setText(AttributedString(CardRules::cpuHeadline(s),
-                                              TextAttributes(Theme::display(15), color(CardTint::of(CardTint::Kind::primary)))));
+                                              TextAttributes(Theme::display(15), InfoCards::color(CardTint::of(CardTint::Kind::primary)))));
     }
     const double h = coreHost ? coreHost->frame().height() : kBarArea;
     Transaction::Scope still(true);
@@ -92,7 +94,7 @@ void InfoCards::tickCPU() {
         const CGRect was = fill.frame();
         const double height = std::max(h * s.cores[i], 2.0);
         fill.setFrame(flipIn(CGRect(was.minX(), 0, was.width(), height), h));
-        fill.backgroundColor = color(CardRules::coreTint(s.cores[i]));
+        fill.backgroundColor = InfoCards::color(CardRules::coreTint(s.cores[i]));
     }
     if (coreHost) coreHost->setNeedsDisplay();
 }

@@ -11,6 +11,8 @@
 #include "Platform/ui/EventStore.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
+#include "Vorn/cards/CalendarCard.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
@@ -49,18 +51,18 @@ int statusNumber(EventStore::Status s) { return int(s); }
 
 }  // namespace
 
-std::shared_ptr<View> InfoCards::calendarView(double W) {
-    const double nowSeconds = wallNow();
+std::shared_ptr<View> CalendarCard::view(double W) {
+    const double nowSeconds = cards_.wallNow();
     const struct tm today = local(nowSeconds);
     const int year = today.tm_year + 1900, month = today.tm_mon + 1, day = today.tm_mday;
     // The weekday of the first: today's weekday stepped back (day - 1) days.
     const int weekdayOfFirst = ((today.tm_wday - (day - 1)) % 7 + 7) % 7 + 1;
     const auto grid = CardRules::monthGrid(weekdayOfFirst, kFirstWeekday, daysIn(year, month));
-    const EventStore::Status status = events ? events->authorizationStatus() : EventStore::Status::notDetermined;
+    const EventStore::Status status = cards_.events ? cards_.events->authorizationStatus() : EventStore::Status::notDetermined;
     std::vector<std::string> lines;
     double eventsArea = 66;
     if (status == EventStore::Status::fullAccess) {
-        auto found = events->events(nowSeconds, nowSeconds + 7 * 86400);
+        auto found = cards_.events->events(nowSeconds, nowSeconds + 7 * 86400);
         found.erase(std::remove_if(found.begin(), found.end(), [](const EventStore::Event& e) { return e.allDay; }), found.end());
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
         for (size_t i = 0; i < found.size() && i < 3; ++i)
@@ -71,12 +73,12 @@ std::shared_ptr<View> InfoCards::calendarView(double W) {
     }
     const double H = CardRules::calendarHeight(grid.weeks, eventsArea);
     const int dayOfYear = today.tm_yday + 1;
-    auto view = card(W, H, format(nowSeconds, "%A \u00b7 %B ") + std::to_string(day) + " " + std::to_string(year) + " \u00b7 SD " +
+    auto view = cards_.card(W, H, format(nowSeconds, "%A \u00b7 %B ") + std::to_string(day) + " " + std::to_string(year) + " \u00b7 SD " +
                                CardRules::stardate(year, dayOfYear));
     const double c = (W - 28) / 7;
     static const char* symbols[] = {"S", "M", "T", "W", "T", "F", "S"};
     for (int i = 0; i < 7; ++i)
-        view->addSubview(label(symbols[(i + kFirstWeekday - 1) % 7], Theme::display(11), CardTint::of(K::text, 0.4),
+        view->addSubview(InfoCards::label(symbols[(i + kFirstWeekday - 1) % 7], Theme::display(11), CardTint::of(K::text, 0.4),
                                CGRect(14 + c * i, H - 58, c, 14), TextAlignment::center));
     int d = 1;
     for (int r = 0; r < grid.weeks; ++r) {
@@ -88,12 +90,12 @@ std::shared_ptr<View> InfoCards::calendarView(double W) {
                 auto mark = std::make_shared<View>(CGRect(cell.minX() + 2, cell.minY() - 1, cell.width() - 4, cell.height() + 2));
                 mark->setWantsLayer(true);
                 mark->identifier = "cal.today";
-                mark->layer()->backgroundColor = color(CardTint::of(K::primary));
+                mark->layer()->backgroundColor = InfoCards::color(CardTint::of(K::primary));
                 mark->layer()->cornerRadius = 8;
                 view->addSubview(mark);
-                view->addSubview(label(std::to_string(d), Theme::display(12), CardTint::of(K::ground), cell, TextAlignment::center));
+                view->addSubview(InfoCards::label(std::to_string(d), Theme::display(12), CardTint::of(K::ground), cell, TextAlignment::center));
             } else {
-                view->addSubview(label(std::to_string(d), mono(12), CardTint::of(K::text, 0.8), cell, TextAlignment::center));
+                view->addSubview(InfoCards::label(std::to_string(d), InfoCards::mono(12), CardTint::of(K::text, 0.8), cell, TextAlignment::center));
             }
             ++d;
         }
@@ -101,28 +103,28 @@ std::shared_ptr<View> InfoCards::calendarView(double W) {
     const double y0 = H - 82 - 24.0 * grid.weeks - 6;
     if (status == EventStore::Status::fullAccess) {
         for (size_t k = 0; k < lines.size(); ++k)
-            view->addSubview(label(lines[k], mono(12), CardTint::accentAt(2), CGRect(14, y0 - 20.0 * double(k), W - 28, 16)));
+            view->addSubview(InfoCards::label(lines[k], InfoCards::mono(12), CardTint::accentAt(2), CGRect(14, y0 - 20.0 * double(k), W - 28, 16)));
         return view;
     }
     const bool undetermined = status == EventStore::Status::notDetermined;
-    view->addSubview(label(undetermined ? "SENSOR ACCESS REQUIRED \u00b7 CALENDAR" : "EVENTS OFFLINE \u00b7 ACCESS DENIED", Theme::display(11),
+    view->addSubview(InfoCards::label(undetermined ? "SENSOR ACCESS REQUIRED \u00b7 CALENDAR" : "EVENTS OFFLINE \u00b7 ACCESS DENIED", Theme::display(11),
                            CardTint::accentAt(1), CGRect(14, y0, W - 28, 15)));
-    auto button = pillButton(undetermined ? "INITIATE" : "SETTINGS", CardTint::of(K::alert), CGRect(W - 150, y0 - 38, 136, 30),
+    auto button = cards_.pillButton(undetermined ? "INITIATE" : "SETTINGS", CardTint::of(K::alert), CGRect(W - 150, y0 - 38, 136, 30),
                              [undetermined](InfoCards& cards, Control&) {
-                                 if (undetermined) cards.grantCalendar();
-                                 else cards.openCalendarPrivacy();
+                                 if (undetermined) cards.calendarCard.grantCalendar();
+                                 else cards.calendarCard.openCalendarPrivacy();
                              });
     button->identifier = undetermined ? "cal.initiate" : "cal.settings";
     view->addSubview(button);
     return view;
 }
 
-void InfoCards::grantCalendar() {
-    if (!events) events = std::make_shared<EventStore>();
-    const EventStore::Status s0 = events->authorizationStatus();
+void CalendarCard::grantCalendar() {
+    if (!cards_.events) cards_.events = std::make_shared<EventStore>();
+    const EventStore::Status s0 = cards_.events->authorizationStatus();
     Log::info("calendar: requesting access (status " + std::to_string(statusNumber(s0)) + ")");
-    std::weak_ptr<InfoCards> weak = weak_from_this();
-    events->requestFullAccess([weak, s0](bool granted, std::optional<std::string> error) {
+    std::weak_ptr<InfoCards> weak = cards_.weak_from_this();
+    cards_.events->requestFullAccess([weak, s0](bool granted, std::optional<std::string> error) {
         auto self = weak.lock();
         if (!self) return;
         const EventStore::Status s1 = self->events ? self->events->authorizationStatus() : s0;
@@ -140,28 +142,13 @@ void InfoCards::grantCalendar() {
         if (self->showing() != "cal") return;
         const Rect anchor = self->lastAnchor();
         self->close();
-        self->show(self->calendarView(336), "cal", anchor, false);
+        self->show(self->calendarCard.view(336), "cal", anchor, false);
     });
 }
 
-void InfoCards::openCalendarPrivacy() {
+void CalendarCard::openCalendarPrivacy() {
     URLOpener::open("x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars");
-    close();
-}
-
-void InfoCards::toggleInstrument(const std::string& kind, double width, const Rect& near) {
-    if (showing_ == kind) {
-        close();
-        return;
-    }
-    close();
-    std::shared_ptr<View> view;
-    if (kind == "cal") view = calendarView(width);
-    else if (kind == "wifi") view = wifiView(width);
-    else if (kind == "vol") view = volumesView(width);
-    else if (kind == "cpu") view = cpuView(width);
-    else if (kind == "mem") view = memoryView(width);
-    if (view) show(view, kind, near, false);
+    cards_.close();
 }
 
 }  // namespace vorn

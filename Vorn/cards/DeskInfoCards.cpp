@@ -30,11 +30,11 @@ class InfoDeskCards final : public DeskCards {
 public:
     InfoDeskCards(std::shared_ptr<InfoCards> cards, std::function<double()> primaryHeight)
         : cards_(std::move(cards)), primaryHeight_(std::move(primaryHeight)) {}
-    void toggleWidgets(const Rect& near) override { cards_->toggleWidgets(screen(near)); }
-    void toggleThermals(const Rect& near) override { cards_->toggleThermals(screen(near)); }
-    void toggleAI(const Rect& near) override { cards_->toggleAI(screen(near)); }
-    void toggleComms(const Rect& near) override { cards_->toggleComms(screen(near)); }
-    void toggleWeather(const Rect& near) override { cards_->toggleWeather(screen(near)); }
+    void toggleWidgets(const Rect& near) override { cards_->widgetsCard.toggle(screen(near)); }
+    void toggleThermals(const Rect& near) override { cards_->thermalsCard.toggle(screen(near)); }
+    void toggleAI(const Rect& near) override { cards_->aiCard.toggle(screen(near)); }
+    void toggleComms(const Rect& near) override { cards_->commsCard.toggle(screen(near)); }
+    void toggleWeather(const Rect& near) override { cards_->weatherCard.toggle(screen(near)); }
     std::optional<std::string> showing() const override {
         return cards_->showing().empty() ? std::nullopt : std::optional<std::string>(cards_->showing());
     }
@@ -64,7 +64,7 @@ public:
         d.title = draft.title;
         d.body = draft.body;
         d.via = draft.via;
-        cards_->toggleFeedback(near, d);
+        cards_->feedbackCard.toggle(near, d);
     }
 
 private:
@@ -184,15 +184,15 @@ void DeskInfoCards::start() {
 void DeskInfoCards::toggleLayouts(const CGRect& anchor, LayoutKind kind, int windowCount,
                                   const std::vector<DeskShape>& shapes, const std::optional<std::string>& current) {
     if (!cards) return;
-    cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, windowCount, shapes,
+    cards->layoutCard.toggle(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, windowCount, shapes,
                          current);
 }
 
 void DeskInfoCards::tick() {
     if (!cards) return;
-    cards->tickWiFi();
-    cards->tickCPU();
-    cards->tickMemory();
+    cards->wifiCard.tick();
+    cards->cpuCard.tick();
+    cards->memoryCard.tick();
 }
 
 FeedbackCards& DeskInfoCards::feedbackCard() {

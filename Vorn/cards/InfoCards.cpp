@@ -65,7 +65,7 @@ void CardLabel::draw(GraphicsContext& ctx, const CGRect&) {
     drawText(ctx, text, bounds(), options);
 }
 
-InfoCards::InfoCards() : topLanding_(std::make_shared<std::optional<std::vector<Metrics::ProcMem>>>()) {
+InfoCards::InfoCards() {
     feedbackEndpoint = kFeedbackEndpoint;
     events = std::make_shared<EventStore>();
     now = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
@@ -212,8 +212,8 @@ void InfoCards::show(std::shared_ptr<View> view, const std::string& kind, const 
     if (interactive) {
         Application::shared().activate(true);
         panel->makeKeyAndOrderFront();
-        if (formField) panel->makeFirstResponder(formField.get());
-        else if (zipField) panel->makeFirstResponder(zipField.get());
+        if (feedbackCard.formField) panel->makeFirstResponder(feedbackCard.formField.get());
+        else if (weatherCard.zipField) panel->makeFirstResponder(weatherCard.zipField.get());
         return;
     }
     panel->orderFront();
@@ -275,13 +275,8 @@ void InfoCards::close() {
     const bool wasShowing = !showing_.empty();
     showing_.clear();
     if (wasShowing && onShowingChanged) onShowingChanged();
-    zipField.reset();
-    formField.reset();
-    fbTitle.reset();
-    fbBody.reset();
-    fbStatus.reset();
-    fbPills.clear();
-    fbVia.reset();
+    weatherCard.zipField.reset();
+    feedbackCard.forget();
     if (monitor_) {
         Application::shared().removeMonitor(monitor_);
         monitor_ = 0;
@@ -297,6 +292,21 @@ void InfoCards::afterMainTurn(double seconds, std::function<void(InfoCards&)> jo
     RunLoop::main().after(seconds, [weak, job = std::move(job)] {
         if (auto self = weak.lock()) job(*self);
     });
+}
+
+void InfoCards::toggleInstrument(const std::string& kind, double width, const Rect& near) {
+    if (showing_ == kind) {
+        close();
+        return;
+    }
+    close();
+    std::shared_ptr<View> view;
+    if (kind == "cal") view = calendarCard.view(width);
+    else if (kind == "wifi") view = wifiCard.view(width);
+    else if (kind == "vol") view = volumesCard.view(width);
+    else if (kind == "cpu") view = cpuCard.view(width);
+    else if (kind == "mem") view = memoryCard.view(width);
+    if (view) show(view, kind, near, false);
 }
 
 }  // namespace vorn

@@ -20,6 +20,18 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/cards/AICard.h"
+#include "Vorn/cards/CPUCard.h"
+#include "Vorn/cards/CalendarCard.h"
+#include "Vorn/cards/CommsCard.h"
+#include "Vorn/cards/FeedbackCard.h"
+#include "Vorn/cards/LayoutPickerCard.h"
+#include "Vorn/cards/MemoryCard.h"
+#include "Vorn/cards/ThermalsCard.h"
+#include "Vorn/cards/VolumesCard.h"
+#include "Vorn/cards/WeatherCard.h"
+#include "Vorn/cards/WiFiCard.h"
+#include "Vorn/cards/WidgetsCard.h"
 #include "VornCore/cards/CardTint.h"
 #include "VornCore/comms/CommsItem.h"
 #include "VornCore/geometry/Rect.h"
@@ -54,10 +66,7 @@ public:
 
 class InfoCards : public std::enable_shared_from_this<InfoCards> {
 public:
-    struct Draft {
-        Feedback::Kind kind = Feedback::Kind::bug;
-        std::string title, body, via;
-    };
+    using Draft = FeedbackCard::Draft;
     struct Thermal {
         std::optional<double> cpu, soc;
         std::vector<SensorRules::FanReading> fans;
@@ -99,45 +108,22 @@ public:
     static Color color(CardTint tint);
     static Font mono(double size);
 
-    // ---- The cards.
-    void toggleLayouts(const Rect& near, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
-                       const std::optional<std::string>& current);
-    void toggleWidgets(const Rect& near);
-    void toggleAI(const Rect& near);
-    void toggleFeedback(const Rect& near, const std::optional<Draft>& draft);
-    void toggleThermals(const Rect& near);
-    void toggleWeather(const Rect& near);
-    void toggleComms(const Rect& near);
+    // ---- The cards, each holding what it keeps while open (read by the ticks and by tests).
+    AICard aiCard{*this};
+    CalendarCard calendarCard{*this};
+    CommsCard commsCard{*this};
+    CPUCard cpuCard{*this};
+    FeedbackCard feedbackCard{*this};
+    LayoutPickerCard layoutCard{*this};
+    MemoryCard memoryCard{*this};
+    ThermalsCard thermalsCard{*this};
+    VolumesCard volumesCard{*this};
+    WeatherCard weatherCard{*this};
+    WiFiCard wifiCard{*this};
+    WidgetsCard widgetsCard{*this};
     // The cards the console's widgets open by kind: "cal", "wifi", "vol", "cpu", "mem".
     void toggleInstrument(const std::string& kind, double width, const Rect& near);
-    std::shared_ptr<View> calendarView(double width);
-    std::shared_ptr<View> weatherView(double width, const Weather::Snapshot& snapshot);
-    std::shared_ptr<View> setupView(double width);
-    std::shared_ptr<View> wifiView(double width);
-    std::shared_ptr<View> cpuView(double width);
-    std::shared_ptr<View> memoryView(double width);
-    std::shared_ptr<View> volumesView(double width);
-
-    // ---- Refreshing the open instrument card after each metrics sample.
-    void tickWiFi();
-    void tickCPU();
-    void tickMemory();
-
-    // ---- Actions of the cards' controls.
-    void toggleClaudeLive();
-    void openFeedbackFromWidgets();
-    void pickKind(Feedback::Kind kind);
-    void sendFeedback();
     void cancelSetup() { close(); }
-    void saveZip();
-    void grantCalendar();
-    void openCalendarPrivacy();
-    void blockedOpen(int tag);
-    void commsOpen(int tag);
-    void commsClearApp(int tag);
-    void commsDrop(int tag);
-    void commsClearAll();
-    void paintKindPills();
 
     // ---- Providers and callbacks (the window manager's).
     std::function<std::optional<Weather::Snapshot>()> weather;
@@ -173,48 +159,20 @@ public:
     std::function<std::vector<Metrics::ProcMem>(int)> readTopMemory;
     std::function<std::optional<Metrics::PerfLevel>(int)> readPerfLevel;
 
-    // ---- The fields the cards keep while open (read by the ticks and by tests).
-    std::shared_ptr<TextField> zipField, formField, fbTitle;
-    std::shared_ptr<TextView> fbBody;
-    std::shared_ptr<CardLabel> fbStatus;
-    Feedback::Kind fbKind = Feedback::Kind::bug;
-    std::optional<std::string> fbVia;
-    std::map<Feedback::Kind, std::shared_ptr<PillButton>> fbPills;
-    bool fbSending = false;
-    std::vector<std::string> commsApps, commsIDs;
-    std::map<std::string, std::shared_ptr<CardLabel>> wifiFields;
-    std::shared_ptr<View> wifiMeter;
-    std::vector<std::shared_ptr<Layer>> coreBars;
-    std::shared_ptr<View> coreHost;
-    std::shared_ptr<CardLabel> cpuHeadline;
-    std::shared_ptr<CardLabel> cpuCores;  // the core count, where no performance levels are known
-    struct MemRow {
-        std::shared_ptr<CardLabel> name, value;
-        std::shared_ptr<Layer> bar;
-    };
-    std::vector<MemRow> memRows;
-    std::shared_ptr<CardLabel> memHeadline, memWord, memStats1, memStats2, memSwap, memUnpack, memVerdict;
-    std::shared_ptr<View> memMeterHost;
-    std::vector<std::shared_ptr<Layer>> memSliceLayers;
-    long memTick = 0;
-
-private:
-    // One track and one bar per core of `s` in the CPU card, in place of those it had.
-    void placeCoreBars(const Metrics::Sample& s);
+    // ---- What the cards share.
+    // The last metrics sample; an empty one without a provider.
     Metrics::Sample sample() const;
     double wallNow() const;
-    std::shared_ptr<View> stackedMeter(const std::vector<std::pair<std::string, double>>& slices, const CGRect& frame);
-    void layoutSlices(const std::vector<std::pair<std::string, double>>& slices);
+    // Runs `job` after `seconds` on the main loop while the cards live.
     void afterMainTurn(double seconds, std::function<void(InfoCards&)> job);
+
+private:
 
     std::shared_ptr<Panel> panel_;
     uint64_t monitor_ = 0;
     uint64_t slide_ = 0;
     std::string showing_;
     Rect lastAnchor_;
-    // Process rows read off the main thread land here and are shown on the next memory tick.
-    std::shared_ptr<std::optional<std::vector<Metrics::ProcMem>>> topLanding_;
-    bool topReading_ = false;
 };
 
 }  // namespace vorn

@@ -6,6 +6,8 @@
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/TextLayer.h"
 #include "Vorn/cards/CardGeometry.h"
+#include "Vorn/cards/LayoutPickerCard.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/cards/ShapeTile.h"
 #include "Vorn/theme/Theme.h"
@@ -92,20 +94,20 @@ void ShapeTile::mouseDown(const Event&) {
     if (onPick) onPick();
 }
 
-void InfoCards::toggleLayouts(const Rect& near, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
+void LayoutPickerCard::toggle(const Rect& near, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
                               const std::optional<std::string>& current) {
-    if (showing_ == "layouts") {
-        close();
+    if (cards_.showing() == "layouts") {
+        cards_.close();
         return;
     }
-    close();
+    cards_.close();
     const bool master = kind == LayoutKind::masterCenter;
     const int n = master ? int(shapes.size()) : int(std::size(kDwindlePresetCases));
     if (n == 0) return;
     const auto size = CardRules::layoutsCardSize(n);
-    auto view = card(size.w, size.h,
+    auto view = cards_.card(size.w, size.h,
                      master ? "Master \u00b7 Centre \u00b7 " + std::to_string(windowCount) + " windows" : "Dwindle \u00b7 presets");
-    std::weak_ptr<InfoCards> weak = weak_from_this();
+    std::weak_ptr<InfoCards> weak = cards_.weak_from_this();
     for (int i = 0; i < n; ++i) {
         const Rect r = CardRules::layoutsTile(i, size.h);
         const CGRect frame(r.x, r.y, r.w, r.h);
@@ -134,7 +136,7 @@ void InfoCards::toggleLayouts(const Rect& near, LayoutKind kind, int windowCount
         }
         view->addSubview(tile);
     }
-    show(view, "layouts", near, false);
+    cards_.show(view, "layouts", near, false);
 }
 
 }  // namespace vorn

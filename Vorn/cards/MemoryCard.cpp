@@ -9,6 +9,8 @@
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/cards/CardGeometry.h"
+#include "Vorn/cards/MemoryCard.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/cards/CardRules.h"
@@ -62,7 +64,10 @@ AttributedString plain(const std::string& text, const Font& font, CardTint tint)
 
 }  // namespace
 
-std::shared_ptr<View> InfoCards::stackedMeter(const std::vector<std::pair<std::string, double>>& slices, const CGRect& frame) {
+MemoryCard::MemoryCard(InfoCards& cards)
+    : topLanding_(std::make_shared<std::optional<std::vector<Metrics::ProcMem>>>()), cards_(cards) {}
+
+std::shared_ptr<View> MemoryCard::stackedMeter(const std::vector<std::pair<std::string, double>>& slices, const CGRect& frame) {
     auto host = std::make_shared<View>(frame);
     host->setWantsLayer(true);
     host->identifier = "mem.meter";
@@ -71,7 +76,7 @@ std::shared_ptr<View> InfoCards::stackedMeter(const std::vector<std::pair<std::s
     track->setFrame(CGRect(0, 0, frame.width(), frame.height()));
     track->cornerRadius = frame.height() / 2;
     track->masksToBounds = true;
-    track->backgroundColor = color(CardTint::of(K::text, 0.1));
+    track->backgroundColor = InfoCards::color(CardTint::of(K::text, 0.1));
     host->layer()->addSublayer(track);
     memSliceLayers.clear();
     for (const auto& [key, fraction] : slices) {
@@ -85,31 +90,31 @@ std::shared_ptr<View> InfoCards::stackedMeter(const std::vector<std::pair<std::s
     return host;
 }
 
-void InfoCards::layoutSlices(const std::vector<std::pair<std::string, double>>& slices) {
+void MemoryCard::layoutSlices(const std::vector<std::pair<std::string, double>>& slices) {
     if (!memMeterHost) return;
     const double width = memMeterHost->frame().width(), height = memMeterHost->frame().height();
     double x = 0;
     for (size_t i = 0; i < slices.size() && i < memSliceLayers.size(); ++i) {
         const double w = std::max(slices[i].second * width, 0.0);
         memSliceLayers[i]->setFrame(CGRect(x, 0, w, height));
-        memSliceLayers[i]->backgroundColor = color(CardRules::memSliceTint(slices[i].first));
+        memSliceLayers[i]->backgroundColor = InfoCards::color(CardRules::memSliceTint(slices[i].first));
         x += slices[i].second * width;
     }
 }
 
-std::shared_ptr<View> InfoCards::memoryView(double W) {
+std::shared_ptr<View> MemoryCard::view(double W) {
     memRows.clear();
-    const Metrics::Sample s = sample();
+    const Metrics::Sample s = cards_.sample();
     const auto reading = MemoryPressure::Reading::of(s);
     const std::string word = MemoryPressure::word(reading);
     const CardTint tint = CardRules::memTint(word);
-    const auto top = readTopMemory ? readTopMemory(6) : std::vector<Metrics::ProcMem>();
+    const auto top = cards_.readTopMemory ? cards_.readTopMemory(6) : std::vector<Metrics::ProcMem>();
     const Legends l = legends(s);
     const double H = CardRules::memoryHeight(top.size());
-    auto view = card(W, H, "Memory");
+    auto view = cards_.card(W, H, "Memory");
     const CardTint dim = CardTint::of(K::text, 0.55);
-    memHeadline = label(CardRules::memHeadline(s), Theme::display(15), CardTint::of(K::primary), CGRect(14, H - 52, W - 120, 20));
-    memWord = label(word, Theme::display(11), tint, CGRect(W - 106, H - 49, 92, 15), TextAlignment::right);
+    memHeadline = InfoCards::label(CardRules::memHeadline(s), Theme::display(15), CardTint::of(K::primary), CGRect(14, H - 52, W - 120, 20));
+    memWord = InfoCards::label(word, Theme::display(11), tint, CGRect(W - 106, H - 49, 92, 15), TextAlignment::right);
     view->addSubview(memHeadline);
     view->addSubview(memWord);
     view->addSubview(stackedMeter(sliceList(s), CGRect(14, H - 72, W - 28, 7)));
@@ -117,24 +122,24 @@ std::shared_ptr<View> InfoCards::memoryView(double W) {
     memStats1->setText(l.one);
     memStats2 = std::make_shared<CardLabel>(CGRect(14, H - 110, W - 28, 15));
     memStats2->setText(l.two);
-    memSwap = label(UnicodeText::upper(MemoryPressure::swapLine(reading)), Theme::display(11),
+    memSwap = InfoCards::label(UnicodeText::upper(MemoryPressure::swapLine(reading)), Theme::display(11),
                     MemoryPressure::thrashing(reading) ? tint : dim, CGRect(14, H - 126, W - 28, 15));
-    memUnpack = label(UnicodeText::upper(l.unpack), Theme::display(11), dim, CGRect(14, H - 142, W - 28, 15));
-    memVerdict = label(UnicodeText::upper(MemoryPressure::verdict(reading)), Theme::display(12), tint, CGRect(14, H - 160, W - 28, 16));
+    memUnpack = InfoCards::label(UnicodeText::upper(l.unpack), Theme::display(11), dim, CGRect(14, H - 142, W - 28, 15));
+    memVerdict = InfoCards::label(UnicodeText::upper(MemoryPressure::verdict(reading)), Theme::display(12), tint, CGRect(14, H - 160, W - 28, 16));
     for (auto& v : {memStats1, memStats2, memSwap, memUnpack, memVerdict}) view->addSubview(v);
     double y = H - 182;
     const double reference = top.empty() ? 1 : std::max(top.front().bytes, 1.0);
     for (const auto& proc : top) {
         MemRow row;
-        row.name = label(UnicodeText::upper(proc.name), Theme::display(12), CardTint::of(K::text), CGRect(14, y, W - 118, 16));
-        row.value = label(CardRules::size(proc.bytes), Theme::display(12), CardTint::accentAt(1), CGRect(W - 104, y, 90, 16),
+        row.name = InfoCards::label(UnicodeText::upper(proc.name), Theme::display(12), CardTint::of(K::text), CGRect(14, y, W - 118, 16));
+        row.value = InfoCards::label(CardRules::size(proc.bytes), Theme::display(12), CardTint::accentAt(1), CGRect(W - 104, y, 90, 16),
                           TextAlignment::right);
         auto host = std::make_shared<View>(CGRect(14, y - 10, W - 28, 5));
         host->setWantsLayer(true);
         row.bar = Layer::make();
         row.bar->setFrame(CGRect(0, 0, std::max((W - 28) * proc.bytes / reference, 3.0), 5));
         row.bar->cornerRadius = 2.5;
-        row.bar->backgroundColor = color(CardTint::accentAt(1, 0.85));
+        row.bar->backgroundColor = InfoCards::color(CardTint::accentAt(1, 0.85));
         host->layer()->addSublayer(row.bar);
         view->addSubview(row.name);
         view->addSubview(row.value);
@@ -145,9 +150,9 @@ std::shared_ptr<View> InfoCards::memoryView(double W) {
     return view;
 }
 
-void InfoCards::tickMemory() {
-    if (showing_ != "mem" || !metrics) return;
-    const Metrics::Sample s = metrics();
+void MemoryCard::tick() {
+    if (cards_.showing() != "mem" || !cards_.metrics) return;
+    const Metrics::Sample s = cards_.metrics();
     const auto reading = MemoryPressure::Reading::of(s);
     const std::string word = MemoryPressure::word(reading);
     const CardTint tint = CardRules::memTint(word);
@@ -182,19 +187,19 @@ void InfoCards::tickMemory() {
             row.bar->setFrame(CGRect(0, 0, std::max(width * top[i].bytes / reference, 3.0), 5));
         }
     }
-    if (memTick % 5 != 0 || memRows.empty() || topReading_ || !readTopMemory) return;
+    if (memTick % 5 != 0 || memRows.empty() || topReading_ || !cards_.readTopMemory) return;
     // The walk over every process runs off the main thread; its rows land for the next tick.
     topReading_ = true;
-    std::weak_ptr<InfoCards> weak = weak_from_this();
+    std::weak_ptr<InfoCards> weak = cards_.weak_from_this();
     auto landing = topLanding_;
-    auto read = readTopMemory;
+    auto read = cards_.readTopMemory;
     const int count = int(memRows.size());
     RunLoop::Poster poster = RunLoop::main().poster();
     Background::run("vorn.cards.topmemory", [weak, landing, read, count, poster] {
         auto rows = std::make_shared<std::vector<Metrics::ProcMem>>(read(count));
         poster.post([weak, landing, rows] {
             *landing = std::move(*rows);
-            if (auto self = weak.lock()) self->topReading_ = false;
+            if (auto self = weak.lock()) self->memoryCard.topReading_ = false;
         });
     });
 }

@@ -1,6 +1,8 @@
 // The thermals card: the processor die, the system-on-chip and every fan, read as it opens.
 #include <cmath>
 
+#include "Vorn/cards/ThermalsCard.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/cards/CardRules.h"
@@ -8,20 +10,20 @@
 
 namespace vorn {
 
-void InfoCards::toggleThermals(const Rect& near) {
-    if (showing_ == "thermal") {
-        close();
+void ThermalsCard::toggle(const Rect& near) {
+    if (cards_.showing() == "thermal") {
+        cards_.close();
         return;
     }
-    close();
-    const Thermal reading = thermals ? thermals() : Thermal();
+    cards_.close();
+    const InfoCards::Thermal reading = cards_.thermals ? cards_.thermals() : InfoCards::Thermal();
     const double W = 250, H = CardRules::thermalsHeight(reading.fans.size());
-    auto view = card(W, H, "Thermal \u00b7 Systems");
+    auto view = cards_.card(W, H, "Thermal \u00b7 Systems");
     using K = CardTint::Kind;
     double y = H - 62;
     auto row = [&](const std::string& name, const std::string& value, CardTint tint) {
-        view->addSubview(label(name, Theme::display(12), CardTint::of(K::text, 0.6), CGRect(14, y, 96, 16)));
-        view->addSubview(label(value, Theme::display(14), tint, CGRect(112, y - 1, 124, 18), TextAlignment::right));
+        view->addSubview(InfoCards::label(name, Theme::display(12), CardTint::of(K::text, 0.6), CGRect(14, y, 96, 16)));
+        view->addSubview(InfoCards::label(value, Theme::display(14), tint, CGRect(112, y - 1, 124, 18), TextAlignment::right));
         y -= 26;
     };
     auto degrees = [](const std::optional<double>& c) {
@@ -34,7 +36,7 @@ void InfoCards::toggleThermals(const Rect& near) {
         if (fan.rpm < 10) row(UnicodeText::upper(fan.label), "OFF", CardTint::accentAt(1));
         else row(UnicodeText::upper(fan.label), std::to_string((long long)std::trunc(fan.rpm)) + " RPM", CardTint::accentAt(3));
     }
-    show(view, "thermal", near, false);
+    cards_.show(view, "thermal", near, false);
 }
 
 }  // namespace vorn

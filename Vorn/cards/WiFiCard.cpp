@@ -2,6 +2,8 @@
 // fresh reading; signal, noise, ratio, link rate and throughput follow every metrics sample.
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/Transaction.h"
+#include "Vorn/cards/WiFiCard.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/cards/CardRules.h"
@@ -19,24 +21,24 @@ AttributedString valueText(const std::string& text, CardTint tint) {
 
 }  // namespace
 
-std::shared_ptr<View> InfoCards::wifiView(double W) {
-    const Metrics::WiFiInfo info = readWiFi ? readWiFi() : Metrics::WiFiInfo();
+std::shared_ptr<View> WiFiCard::view(double W) {
+    const Metrics::WiFiInfo info = cards_.readWiFi ? cards_.readWiFi() : Metrics::WiFiInfo();
     wifiFields.clear();
-    const auto [rx, tx] = net ? net() : std::pair<double, double>{0, 0};
+    const auto [rx, tx] = cards_.net ? cards_.net() : std::pair<double, double>{0, 0};
     const auto rows = CardRules::wifiRows(info, rx, tx);
     const double H = CardRules::wifiHeight(info);
-    auto view = card(W, H, "Wi-Fi \u00b7 Link");
-    view->addSubview(label(UnicodeText::upper(CardRules::wifiHeadline(info)), Theme::display(17),
+    auto view = cards_.card(W, H, "Wi-Fi \u00b7 Link");
+    view->addSubview(InfoCards::label(UnicodeText::upper(CardRules::wifiHeadline(info)), Theme::display(17),
                            info.ssid ? CardTint::of(K::primary) : CardTint::accentAt(0), CGRect(14, H - 56, W - 28, 22)));
     double y = H - 84;
     if (info.associated && info.rssi) {
-        wifiMeter = meter(CardRules::signalFraction(*info.rssi), CardRules::signalTint(*info.rssi), CGRect(14, H - 80, W - 28, 8));
+        wifiMeter = cards_.meter(CardRules::signalFraction(*info.rssi), CardRules::signalTint(*info.rssi), CGRect(14, H - 80, W - 28, 8));
         wifiMeter->identifier = "wifi.meter";
         view->addSubview(wifiMeter);
         y -= 22;
     }
     for (const auto& row : rows) {
-        view->addSubview(label(row.label, Theme::display(12), CardTint::of(K::text, 0.6), CGRect(14, y, 104, 16)));
+        view->addSubview(InfoCards::label(row.label, Theme::display(12), CardTint::of(K::text, 0.6), CGRect(14, y, 104, 16)));
         auto value = std::make_shared<CardLabel>(CGRect(120, y - 1, W - 134, 18));
         value->alignment = TextAlignment::right;
         value->setText(valueText(row.value, row.tint));
@@ -45,16 +47,16 @@ std::shared_ptr<View> InfoCards::wifiView(double W) {
         y -= 24;
     }
     if (info.associated && !info.ssid)
-        view->addSubview(label("NETWORK NAME WITHHELD BY MACOS", Theme::display(10), CardTint::of(K::text, 0.45),
+        view->addSubview(InfoCards::label("NETWORK NAME WITHHELD BY MACOS", Theme::display(10), CardTint::of(K::text, 0.45),
                                CGRect(14, y + 20, W - 28, 14)));
     return view;
 }
 
-void InfoCards::tickWiFi() {
-    if (showing_ != "wifi" || wifiFields.empty()) return;
-    const Metrics::WiFiInfo info = readWiFi ? readWiFi() : Metrics::WiFiInfo();
+void WiFiCard::tick() {
+    if (cards_.showing() != "wifi" || wifiFields.empty()) return;
+    const Metrics::WiFiInfo info = cards_.readWiFi ? cards_.readWiFi() : Metrics::WiFiInfo();
     if (!info.associated) return;
-    const auto [rx, tx] = net ? net() : std::pair<double, double>{0, 0};
+    const auto [rx, tx] = cards_.net ? cards_.net() : std::pair<double, double>{0, 0};
     // The same rows as the card's; a reading that is missing leaves its row as it was.
     for (const auto& row : CardRules::wifiRows(info, rx, tx)) {
         const bool live = (row.label == "SIGNAL" && info.rssi) || (row.label == "NOISE" && info.noise) ||
@@ -69,7 +71,7 @@ void InfoCards::tickWiFi() {
         const CGRect bounds = wifiMeter->bounds();
         Transaction::Scope still(true);
         layer->setFrame(CGRect(0, 0, std::max(CardRules::signalFraction(*info.rssi) * bounds.width(), bounds.height()), bounds.height()));
-        layer->backgroundColor = color(CardRules::signalTint(*info.rssi));
+        layer->backgroundColor = InfoCards::color(CardRules::signalTint(*info.rssi));
         wifiMeter->setNeedsDisplay();
     }
 }

@@ -6,6 +6,8 @@
 #include "Platform/graphics/TextLayer.h"
 #include "Vorn/cards/CardGeometry.h"
 #include "Vorn/cards/DipSwitch.h"
+#include "Vorn/cards/WidgetsCard.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/theme/Theme.h"
 
@@ -78,18 +80,18 @@ void DipSwitch::mouseDown(const Event&) {
     if (onFlip) onFlip(key, on);
 }
 
-void InfoCards::toggleWidgets(const Rect& near) {
-    if (showing_ == "widgets") {
-        close();
+void WidgetsCard::toggle(const Rect& near) {
+    if (cards_.showing() == "widgets") {
+        cards_.close();
         return;
     }
-    close();
-    const std::set<std::string> off = widgetsOff ? widgetsOff() : std::set<std::string>();
+    cards_.close();
+    const std::set<std::string> off = cards_.widgetsOff ? cards_.widgetsOff() : std::set<std::string>();
     const double W = 428, H = 218;
-    auto view = card(W, H, "Bar \u00b7 Widgets");
-    view->addSubview(label("ON", Theme::display(10), CardTint::of(K::text, 0.4), CGRect(16, 152, 26, 12)));
-    view->addSubview(label("OFF", Theme::display(10), CardTint::of(K::text, 0.4), CGRect(16, 124, 26, 12)));
-    std::weak_ptr<InfoCards> weak = weak_from_this();
+    auto view = cards_.card(W, H, "Bar \u00b7 Widgets");
+    view->addSubview(InfoCards::label("ON", Theme::display(10), CardTint::of(K::text, 0.4), CGRect(16, 152, 26, 12)));
+    view->addSubview(InfoCards::label("OFF", Theme::display(10), CardTint::of(K::text, 0.4), CGRect(16, 124, 26, 12)));
+    std::weak_ptr<InfoCards> weak = cards_.weak_from_this();
     for (size_t i = 0; i < std::size(kSwitches); ++i) {
         const auto& spec = kSwitches[i];
         auto dip = std::make_shared<DipSwitch>(spec.key, spec.label, spec.tint, !off.count(spec.key), CGRect(46 + 42.0 * double(i), 100, 30, 72));
@@ -99,34 +101,34 @@ void InfoCards::toggleWidgets(const Rect& near) {
         };
         view->addSubview(dip);
     }
-    const bool live = claudeLive ? claudeLive() : false;
-    view->addSubview(label("AI PLAN LIMITS \u00b7 LIVE", Theme::display(10), CardTint::of(K::text, 0.55), CGRect(16, 62, 220, 14)));
-    view->addSubview(label("Reuses the Claude CLI login you already have \u2014 nothing is minted.", mono(9),
+    const bool live = cards_.claudeLive ? cards_.claudeLive() : false;
+    view->addSubview(InfoCards::label("AI PLAN LIMITS \u00b7 LIVE", Theme::display(10), CardTint::of(K::text, 0.55), CGRect(16, 62, 220, 14)));
+    view->addSubview(InfoCards::label("Reuses the Claude CLI login you already have \u2014 nothing is minted.", InfoCards::mono(9),
                            CardTint::of(K::text, 0.35), CGRect(16, 46, 280, 14)));
-    auto livePill = pillButton(live ? "ON" : "OFF", CardTint::of(live ? K::primary : K::panel), CGRect(308, 52, 104, 26),
-                               [](InfoCards& cards, Control&) { cards.toggleClaudeLive(); });
+    auto livePill = cards_.pillButton(live ? "ON" : "OFF", CardTint::of(live ? K::primary : K::panel), CGRect(308, 52, 104, 26),
+                               [](InfoCards& cards, Control&) { cards.widgetsCard.toggleClaudeLive(); });
     livePill->identifier = "widgets.live";
     view->addSubview(livePill);
-    view->addSubview(label("REPORT A BUG OR ASK FOR A FEATURE", Theme::display(10), CardTint::of(K::text, 0.4), CGRect(16, 18, 280, 14)));
-    auto feedback = pillButton("FEEDBACK", CardTint::accentAt(1), CGRect(308, 12, 104, 26),
-                               [](InfoCards& cards, Control&) { cards.openFeedbackFromWidgets(); });
+    view->addSubview(InfoCards::label("REPORT A BUG OR ASK FOR A FEATURE", Theme::display(10), CardTint::of(K::text, 0.4), CGRect(16, 18, 280, 14)));
+    auto feedback = cards_.pillButton("FEEDBACK", CardTint::accentAt(1), CGRect(308, 12, 104, 26),
+                               [](InfoCards& cards, Control&) { cards.widgetsCard.openFeedbackFromWidgets(); });
     feedback->identifier = "widgets.feedback";
     view->addSubview(feedback);
-    show(view, "widgets", near, false);
+    cards_.show(view, "widgets", near, false);
 }
 
-void InfoCards::toggleClaudeLive() {
-    const bool next = claudeLive ? !claudeLive() : true;
-    if (onClaudeLive) onClaudeLive(next);
-    const Rect anchor = lastAnchor_;
-    close();
-    afterMainTurn(0.05, [anchor](InfoCards& cards) { cards.toggleWidgets(anchor); });
+void WidgetsCard::toggleClaudeLive() {
+    const bool next = cards_.claudeLive ? !cards_.claudeLive() : true;
+    if (cards_.onClaudeLive) cards_.onClaudeLive(next);
+    const Rect anchor = cards_.lastAnchor();
+    cards_.close();
+    cards_.afterMainTurn(0.05, [anchor](InfoCards& cards) { cards.widgetsCard.toggle(anchor); });
 }
 
-void InfoCards::openFeedbackFromWidgets() {
-    const Rect anchor = lastAnchor_;
-    close();
-    afterMainTurn(0.05, [anchor](InfoCards& cards) { cards.toggleFeedback(anchor, std::nullopt); });
+void WidgetsCard::openFeedbackFromWidgets() {
+    const Rect anchor = cards_.lastAnchor();
+    cards_.close();
+    cards_.afterMainTurn(0.05, [anchor](InfoCards& cards) { cards.feedbackCard.toggle(anchor, std::nullopt); });
 }
 
 }  // namespace vorn

@@ -356,7 +356,7 @@ std::optional<Rect> WindowManagerDesk::cogRect(const std::string& display) const
 
 void WindowManagerDesk::toggleFeedback(const Rect& near) {
     wm_->services->startCards();
-    deskServiceParts(*wm_).deskInfoCards->cards->toggleFeedback(near, std::nullopt);
+    deskServiceParts(*wm_).deskInfoCards->cards->feedbackCard.toggle(near, std::nullopt);
 }
 
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }
