@@ -174,12 +174,24 @@ void EnginePage::heard(const WebEngine::Event& event, const std::string& session
         if (!event.frame || !framesOn_) return;
         picture_ = event.frame;
         ++frames_;
+        if (restart_ == Restart::afterFrame) {
+            restart_ = Restart::none;
+            restartFrames();
+        }
         if (delegate_.pictureChanged) delegate_.pictureChanged();
     } else if (m.method == "Page.loadEventFired") {
+        if (main && restart_ == Restart::afterLoad) restart_ = Restart::afterFrame;
         if (main && delegate_.finished) delegate_.finished();
     } else if (m.method == "Page.frameNavigated") {
         const json frame = p.value("frame", json::object());
-        if (main && !frame.contains("parentId")) url_ = stringAt(frame, "url");
+        if (main && !frame.contains("parentId")) {
+            url_ = stringAt(frame, "url");
+            // A screencast that was running across the navigation can leave the engine's display
+            // compositor ticking about 60 times a second over a page that no longer changes (in about
+            // two engines of three); one begun again on a frame of the new document after its load
+            // does not. (Begun again before the new document has drawn, it may send no frame at all.)
+            if (framesOn_) restart_ = Restart::afterLoad;
+        }
     } else if (m.method == "Runtime.executionContextCreated") {
         const json context = p.value("context", json::object());
         const json aux = context.value("auxData", json::object());
@@ -331,10 +343,12 @@ void EnginePage::applySize() {
     engine_->send("Emulation.setDeviceMetricsOverride",
                   {{"width", width_}, {"height", height_}, {"deviceScaleFactor", scale_}, {"mobile", false}}, sessionId_);
     // A screencast keeps the size it began with: it begins again at the new one.
-    if (framesOn_) {
-        engine_->send("Page.stopScreencast", json::object(), sessionId_);
-        startFrames();
-    }
+    if (framesOn_) restartFrames();
+}
+
+void EnginePage::restartFrames() {
+    engine_->send("Page.stopScreencast", json::object(), sessionId_);
+    startFrames();
 }
 
 void EnginePage::place(std::function<void()> then) {
@@ -407,6 +421,7 @@ void EnginePage::setShown(bool shown) {
         startFrames();
     } else {
         framesOn_ = false;
+        restart_ = Restart::none;
         engine_->send("Page.stopScreencast", json::object(), sessionId_);
     }
 }

@@ -109,6 +109,8 @@ private:
     void whenAttached(std::function<void()> job);
     void send(const std::string& method, const nlohmann::json& params, WebEngine::Answer answer = nullptr);
     void startFrames();
+    // The screencast stopped and begun again, on the page as it is now.
+    void restartFrames();
     // The page's size and scale given to the engine; frames asked for again at them.
     void applySize();
     // Moves the page's window to the engine's screen of the page's scale, then runs `then` (at once
@@ -153,6 +155,10 @@ private:
     std::optional<std::string> html_;
     std::string htmlURL_;
     bool framesOn_ = false;
+    // A navigation while frames flowed: the screencast begins again on the first frame after the
+    // new document's load.
+    enum class Restart { none, afterLoad, afterFrame };
+    Restart restart_ = Restart::none;
     bool holdingInput_ = false;
     // The mouse buttons held down now (left 1, right 2, middle 4).
     int buttons_ = 0;

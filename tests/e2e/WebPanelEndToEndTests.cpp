@@ -1,9 +1,11 @@
 // Web panels on the running desk in the real web engine, against a loopback site: the page's
-// script-drawn pixels in the driver's screenshot, a click and typed keys reaching the page's script,
+// script-drawn pixels in the driver's screenshot, a click and typed keys reaching the page's script
+// (and what they change on a page left still reaching the screen),
 // a renderer crash reloading the page, a cookie kept by its panel across a restart and absent from
 // another panel, the page's own full screen taking the display and leaving it; and, with the engine hidden, the page read as text under the line saying so.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -44,7 +46,7 @@ test::LoopbackHTTPServer::Reply site(const test::LoopbackHTTPServer::Request& re
             "const found=document.cookie;document.cookie='visit=1; max-age=86400';"
             "document.title='loaded cookie='+found;"
             "addEventListener('mousedown',e=>{document.title='click '+e.clientX+','+e.clientY});addEventListener('click',()=>t.focus());"
-            "t.addEventListener('input',()=>{document.title='typed '+t.value});"
+            "t.addEventListener('input',()=>{document.title='typed '+t.value;g.fillStyle='#0000ff';g.fillRect(0,0,300,200)});"
             "</script></body></html>");
 }
 
@@ -89,7 +91,18 @@ TEST_F(WebPanelEndToEnd, APagesPixelsInputCrashAndCookies) {
         }, 20)) << (shot ? redIn(*shot) : -1);
         if (const char* keep = std::getenv("VORN_KEEP_SHOTS")) (void)shot->writePNG(std::string(keep) + "/web-panel.png");
 
-        // A click into the page reaches its script at the page's point; typed keys fill its field.
+        // The page is left still (no new frame for a second and a half): what changes on it after that
+        // still reaches the screen.
+        uint64_t frames = view(vorn, 0).value("frames", uint64_t(0));
+        auto since = std::chrono::steady_clock::now();
+        ASSERT_TRUE(test::eventually([&] {
+            const uint64_t now = view(vorn, 0).value("frames", uint64_t(0));
+            if (now != frames) frames = now, since = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(1500);
+        }, 30)) << views(vorn).dump();
+
+        // A click into the page reaches its script at the page's point; typed keys fill its field and
+        // paint the canvas blue, which the desk's screenshot shows.
         auto frame = frameOf(vorn, "LOOP");
         ASSERT_TRUE(frame) << vorn.ask({{"cmd", "state"}}).dump();
         const double left = (*frame)[0].get<double>(), top = (*frame)[1].get<double>();
@@ -98,6 +111,11 @@ TEST_F(WebPanelEndToEnd, APagesPixelsInputCrashAndCookies) {
             << views(vorn).dump();
         for (const char* key : {"o", "k"}) ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", key}}).value("ok", false), true);
         EXPECT_TRUE(titled(vorn, 0, "typed ok")) << views(vorn).dump();
+        auto blueIn = [&](const Bitmap& shot) { return test::purePixels(shot, false, false, true, 0, 0, shot.width(), shot.height(), 2); };
+        EXPECT_TRUE(test::eventually([&] {
+            shot = test::driverScreenshot(vorn, home / "shots", 1);
+            return shot && blueIn(*shot) > 5000 && redIn(*shot) < 500;
+        }, 20)) << (shot ? blueIn(*shot) : -1) << " blue, " << (shot ? redIn(*shot) : -1) << " red";
 
         // The renderer crashes: the panel loads its page again.
         ASSERT_EQ(vorn.ask({{"cmd", "web"}, {"do", "crash"}, {"view", 0}}).value("ok", false), true);

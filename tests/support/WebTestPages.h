@@ -2,7 +2,7 @@
 // What the web tests serve from loopback and read back from the pictures of a page: an HTML reply,
 // a page of columns one device pixel wide (black and white in turn) whose title gives the pixels a
 // point it is drawn at, the share of a picture's area where those columns stay sharp, and the count
-// of a picture's red pixels (the tests' script-drawn canvases are pure red).
+// of a picture's pixels of one pure colour (the tests' script-drawn canvases are pure red, or blue).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -36,15 +36,22 @@ inline double sharpColumns(const Bitmap& picture, int x0, int y0, int x1, int y1
     return all ? double(sharp) / all : 0.0;
 }
 
-// The red pixels of [x0, x1) × [y0, y1), looking at every `step`th pixel of every `step`th row.
-inline int redPixels(const Bitmap& picture, int x0, int y0, int x1, int y1, int step = 1) {
-    int red = 0;
+// The pixels of one pure colour in [x0, x1) × [y0, y1) (each channel full or none: `red`, `green`,
+// `blue` say which are full), looking at every `step`th pixel of every `step`th row.
+inline int purePixels(const Bitmap& picture, bool red, bool green, bool blue, int x0, int y0, int x1, int y1, int step = 1) {
+    auto is = [](double channel, bool full) { return full ? channel > 0.9 : channel < 0.15; };
+    int count = 0;
     for (int y = std::max(0, y0); y < y1 && y < picture.height(); y += step)
         for (int x = std::max(0, x0); x < x1 && x < picture.width(); x += step) {
             const Color c = picture.pixel(x, y);
-            red += c.red > 0.9 && c.green < 0.15 && c.blue < 0.15;
+            count += is(c.red, red) && is(c.green, green) && is(c.blue, blue);
         }
-    return red;
+    return count;
+}
+
+// The red pixels of [x0, x1) × [y0, y1), looking at every `step`th pixel of every `step`th row.
+inline int redPixels(const Bitmap& picture, int x0, int y0, int x1, int y1, int step = 1) {
+    return purePixels(picture, true, false, false, x0, y0, x1, y1, step);
 }
 
 }  // namespace vorn::test

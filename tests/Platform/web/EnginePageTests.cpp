@@ -6,6 +6,8 @@
 // cursor the page shows under the pointer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/RunLoop.h"
@@ -28,6 +30,7 @@ LoopbackHTTPServer::Reply site(const LoopbackHTTPServer::Request& request) {
         return page("<body style='margin:0;background:#00ff00'><canvas id=c width=100 height=80 "
                     "style='position:absolute;left:0;top:0'></canvas><script>const g=c.getContext('2d');"
                     "g.fillStyle='#ff0000';g.fillRect(0,0,100,80);</script></body>");
+    if (request.path == "/blue") return page("<body style='margin:0;background:#0000ff'></body>");
     if (request.path == "/input")
         return page("<body style='margin:0'><input id=t style='position:absolute;left:0;top:100px;width:200px'><script>"
                     "addEventListener('mousedown',e=>{document.title='click '+e.clientX+','+e.clientY+' '+e.button});"
@@ -183,6 +186,29 @@ TEST_F(EnginePageTest, ShownPageSendsScriptDrawnFramesAndHiddenPageNone) {
     // Shown again, the page's new pixels come.
     p->setShown(true);
     ASSERT_TRUE(until([&] { return near(p->picture()->bitmap().pixel(50, 40), 0, 0, 255); }));
+    EXPECT_TRUE(heard.failures.empty());
+}
+
+// A panel's page is shown before it loads, and goes from page to page while shown: each page's
+// pixels come, and a change on a page left still for a while comes too.
+TEST_F(EnginePageTest, AShownPagesFramesFollowItsNavigationsAndLaterChanges) {
+    Heard heard;
+    auto p = open(heard);
+    p->setShown(true);
+    p->navigate(server.url("/canvas"));
+    ASSERT_TRUE(until([&] { return p->picture() && near(p->picture()->bitmap().pixel(50, 40), 255, 0, 0); }));
+    p->navigate(server.url("/blue"));
+    ASSERT_TRUE(until([&] { return near(p->picture()->bitmap().pixel(50, 40), 0, 0, 255); }));
+    EXPECT_TRUE(p->framesAsked());
+    // Still: no new frame for a second and a half.
+    int pictures = heard.pictures;
+    auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(until([&] {
+        if (heard.pictures != pictures) pictures = heard.pictures, since = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(1500);
+    }));
+    p->evaluate("document.body.style.background='#ffff00'; 0", nullptr);
+    EXPECT_TRUE(until([&] { return near(p->picture()->bitmap().pixel(50, 40), 255, 255, 0); }));
     EXPECT_TRUE(heard.failures.empty());
 }
 
