@@ -44,7 +44,7 @@ void EndRestart::confirmEnd(int i, bool thenRestart, bool ask) {
     std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     SessionEnd::Callbacks callbacks;
     callbacks.exitMenu = [weak, key] {
-        if (auto t = weak.lock()) t->stopTasksIfAsked(key);
+        if (auto t = weak.lock()) t->screenPrompts().stopTasksIfAsked(key);
     };
     callbacks.hailHolder = [weak](const std::string& id, const std::string& text) {
         if (auto t = weak.lock())

@@ -46,7 +46,9 @@ LinkTile::LinkTile() : review_(std::make_unique<ReviewNotes>(*this)), ideas_(std
       agentsMenu_(std::make_unique<AgentsMenuView>(*this)),
       slash_(std::make_unique<SlashLine>(*this)),
       laneOps_(std::make_unique<LaneOps>(*this)),
-      ends_(std::make_unique<EndRestart>(*this)) {}
+      ends_(std::make_unique<EndRestart>(*this)),
+      screens_(std::make_unique<ScreenPrompts>(*this)),
+      answers_(std::make_unique<QuestionAnswers>(*this)) {}
 
 LinkTile::~LinkTile() {
     keys_.remove();

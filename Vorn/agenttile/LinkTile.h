@@ -12,8 +12,8 @@
 // pid alone: remote pids and lanes without an agent pid collide).
 //
 // The operations live in files named after them: TabSwitch, Refresh, Linking, HailSubmit, HailSend,
-// Answers, ScreenReading, Drawers. The ends and restarts (EndRestart), the remote tabs (RemoteTabs),
-// the agents menu (AgentsMenuView), the voice (PushToTalk), the mode, effort and model
+// Drawers. The screen prompts (ScreenPrompts), the answers (QuestionAnswers), the ends and restarts
+// (EndRestart), the remote tabs (RemoteTabs), the agents menu (AgentsMenuView), the voice (PushToTalk), the mode, effort and model
 // (ModeEffortModel), the review notes (ReviewNotes), the clipboard strip (ClipStrip), the ideas
 // drawer's slot (ThoughtsSlot), the subagent drill (SubagentDrill), the slash commands (SlashLine), the
 // command line's lane ops (LaneOps) and the key monitors (TileKeyMonitors) are components the tile
@@ -39,11 +39,14 @@
 #include "Vorn/agenttile/LaneOps.h"
 #include "Vorn/agenttile/ModeEffortModel.h"
 #include "Vorn/agenttile/PushToTalk.h"
+#include "Vorn/agenttile/QuestionAnswers.h"
 #include "Vorn/agenttile/ReviewNotes.h"
+#include "Vorn/agenttile/ScreenPrompts.h"
 #include "Vorn/agenttile/SlashLine.h"
 #include "Vorn/agenttile/SubagentDrill.h"
 #include "Vorn/agenttile/ThoughtsSlot.h"
 #include "Vorn/agenttile/TileKeyMonitors.h"
+#include "Vorn/agenttile/TileSession.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/base/CommandResult.h"
 #include "VornCore/agents/AgentHost.h"
@@ -93,24 +96,7 @@ class Window;
 class LinkTile : public std::enable_shared_from_this<LinkTile>, public TextFieldDelegate {
 public:
     // One tab.
-    struct Session {
-        int64_t pid = 0;
-        std::string name;
-        AgentHost host;
-        std::vector<std::string> history;
-        std::string state = "idle";
-        std::vector<std::string> bgWork;
-        std::vector<std::string> bgListen;
-        std::optional<std::string> cwd;
-        std::optional<std::string> sessionId;
-        std::optional<std::string> version;
-        std::shared_ptr<LaneLink> lane;
-        std::string laneAgent = "claude";
-        std::optional<std::string> remote;
-        std::string remoteID;
-        std::string listedState = "idle";
-        bool remoteAlive = true;
-    };
+    using Session = TileSession;
 
     // A prompt held back during the take-back window.
     struct Held {
@@ -200,23 +186,7 @@ public:
     std::optional<Switched> switched;
     bool liveScrolling = false;
     double scrollSettled = -1e18;
-    std::map<std::string, double> workingSince;  // by pill key, run-loop seconds
-    std::optional<std::string> spinnerWord;
-    std::set<std::string> screenReading;  // pill keys with a screen read in flight
     bool refreshPosted = false;
-
-    // ---- Screen prompts.
-    std::map<std::string, SorletRefusal> sorletRefusal;  // by pill key
-    std::set<std::string> sorletDismissed;
-    std::optional<ScreenPicker::Picker> picker;
-    std::optional<std::string> pickerKey;  // the tab the picker was read from
-    std::optional<std::string> askStuckID;
-    std::vector<std::optional<int>> pickerButtons;
-    std::map<std::string, double> unreadLogged;
-    // The keychain tool's last status answer per name list (armed, when) and the asks in flight.
-    std::map<std::string, std::pair<bool, double>> sorletStatus;
-    std::set<std::string> sorletAsking;
-    bool sorletArmed(const std::vector<std::string>& names);
 
     // ---- Drawers.
     bool filesOpen = false;
@@ -331,21 +301,13 @@ public:
         return laneOps_->laneOp(tab, op, value);
     }
 
-    // ---- Answers (Answers.cpp).
-    void answer(int code);
+    // ---- Answers to the current tab's question (made with the tile).
+    QuestionAnswers& answers() const { return *answers_; }
+    void answer(int code) { answers_->answer(code); }
 
-    // ---- Screen reading (ScreenReading.cpp).
-    void readScreen(std::optional<std::string> key, std::function<void(std::optional<std::string>)> done);
-    void updateLive(const Session& tab);
-    void updatePrompt(const Session& tab);
-    void showPicker(const std::optional<ScreenPicker::Picker>& found, const Session& tab,
-                    const std::optional<std::string>& screen);
-    bool showUnread(const std::string& screen, const Session& tab);
-    void pickerAnswer(int index);
-    void screenAnswer(int index);
-    void readMode(std::function<void(std::optional<std::string>)> then);
-    void stopTasksIfAsked(const std::string& key);
-    bool canPressKeys();
+    // ---- Terminal tabs read by their screens and the prompts they pin (made with the tile).
+    ScreenPrompts& screenPrompts() const { return *screens_; }
+    void stopTasksIfAsked(const std::string& key) { screens_->stopTasksIfAsked(key); }
 
     // ---- Mode, effort, model (the agent desk sets them through the tile).
     ModeEffortModel& controls() const { return *controls_; }
@@ -404,6 +366,7 @@ public:
 
 private:
     friend class RemoteTabs;
+    friend class ScreenPrompts;
     friend class SubagentDrill;
     LinkTile();
     void build();
@@ -429,6 +392,8 @@ private:
     std::unique_ptr<RemoteTabs> remote_;
     std::unique_ptr<LaneOps> laneOps_;
     std::unique_ptr<EndRestart> ends_;
+    std::unique_ptr<ScreenPrompts> screens_;
+    std::unique_ptr<QuestionAnswers> answers_;
     TileKeyMonitors keys_;
 };
 

@@ -47,13 +47,13 @@ void ModeEffortModel::setMode(const std::string& mode) {
     }
     const std::string key = tile_.pillKey(*tab);
     std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
-    tile_.readMode([weak, key, mode](std::optional<std::string> read) {
+    tile_.screenPrompts().readMode([weak, key, mode](std::optional<std::string> read) {
         auto t = weak.lock();
         if (!t || !t->tabByKey(key)) return;
         const auto plan = ModePlan::plan(read, mode);
         t->flash(plan.flash);
         if (plan.kind == ModePlan::Plan::Kind::unreadable) {
-            t->readScreen(key, [mode](std::optional<std::string> screen) {
+            t->screenPrompts().readScreen(key, [mode](std::optional<std::string> screen) {
                 Log::warn(ModePlan::unreadableLog(mode, screen ? std::optional(ScreenMask::masked(*screen)) : std::nullopt));
             });
             return;
@@ -69,7 +69,7 @@ void ModeEffortModel::setMode(const std::string& mode) {
         RunLoop::main().after(plan.checkAt, [weak, key, mode, first, presses] {
             auto t2 = weak.lock();
             if (!t2 || !t2->tabByKey(key)) return;
-            t2->readScreen(key, [weak, key, mode, first, presses](std::optional<std::string> screen) {
+            t2->screenPrompts().readScreen(key, [weak, key, mode, first, presses](std::optional<std::string> screen) {
                 auto t3 = weak.lock();
                 if (!t3) return;
                 std::optional<std::string> now = screen ? SessionControls::mode(*screen) : std::nullopt;
@@ -190,7 +190,7 @@ std::shared_ptr<Menu> ModeEffortModel::modelMenu() {
 std::shared_ptr<Menu> ModeEffortModel::modeMenu() {
     auto menu = Menu::make();
     std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
-    const bool keys = tile_.canPressKeys();
+    const bool keys = tile_.screenPrompts().canPressKeys();
     for (const auto& mode : SessionControls::modes) {
         const std::string m(mode);
         auto item = menu->addItem(SessionControls::label(m) + (tile_.chips->liveMode == m ? "  \u2713" : ""), [weak, m](MenuItem&) {

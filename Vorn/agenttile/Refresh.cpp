@@ -206,15 +206,15 @@ void LinkTile::refreshCurrent(Session& tab) {
         auto listing = ProcessTable::snapshot();
         frameView->setRam(std::to_string(ProcessTree::residentBytes(listing, tab.pid) / 1048576) + " MB");
     }
-    if (tick % 5 == 2 && !tab.lane && !tab.remote) readMode(nullptr);
+    if (tick % 5 == 2 && !tab.lane && !tab.remote) screens_->readMode(nullptr);
     // A tab the tile may only watch, or whose far holder would refuse the answer, takes none.
     const bool canAnswer = tab.state == "waiting" && TabRules::canAnswer(facts(tab));
     if (stream->canAnswer != canAnswer) {
         stream->canAnswer = canAnswer;
         stream->setNeedsDisplay();
     }
-    updateLive(tab);
-    updatePrompt(tab);
+    screens_->updateLive(tab);
+    screens_->updatePrompt(tab);
 }
 
 void LinkTile::showItems(std::vector<AgentStream::Item> items, bool fresh) {
@@ -342,8 +342,8 @@ void LinkTile::landTail(const std::string& key, const TailRead& read,
     }
     if (runs && stream->subagents != *runs) stream->subagents = *runs;
     showItems(read.items, fresh);
-    if (read.refusal) sorletRefusal[key] = *read.refusal;
-    else sorletRefusal.erase(key);
+    if (read.refusal) screens_->sorletRefusal[key] = *read.refusal;
+    else screens_->sorletRefusal.erase(key);
     const std::string command = read.title.value_or(project);
     frameView->setCommand(command);
     frameView->subtitle = command;

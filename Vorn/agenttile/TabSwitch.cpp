@@ -91,7 +91,7 @@ void LinkTile::switchTo(int i) {
     if (stream->subagents != cached.crew) stream->subagents = cached.crew;
     stream->items = cached.items;
     stream->setPrompt(std::nullopt);
-    picker.reset();
+    screens_->picker.reset();
     stream->relayout();
     frameView->setHistory(tab.history);
     refresh();

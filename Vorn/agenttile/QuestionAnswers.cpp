@@ -1,5 +1,7 @@
 // Answering the current tab's question: a pinned prompt's pill, an answer op on a lane, or digit and
 // arrow keys typed into a terminal agent, with the check that a digit answer landed.
+#include "Vorn/agenttile/QuestionAnswers.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include "Platform/core/RunLoop.h"
@@ -28,46 +30,48 @@ std::optional<AgentStream::Item> newestAsk(const std::vector<AgentStream::Item>&
 
 }  // namespace
 
-void LinkTile::answer(int code) {
+void QuestionAnswers::answer(int code) {
+    StreamView& stream = *tile_.stream;
+    ScreenPrompts& screens = tile_.screenPrompts();
     AnswerRoute::Facts f;
     f.code = code;
-    if (stream->prompt()) f.promptTag = stream->prompt()->tag;
-    f.currentValid = validCurrent();
-    Session* tab = currentTab();
+    if (stream.prompt()) f.promptTag = stream.prompt()->tag;
+    f.currentValid = tile_.validCurrent();
+    TileSession* tab = tile_.currentTab();
     if (tab) {
         f.state = tab->state;
         f.hasLane = tab->lane != nullptr;
         if (tab->lane) f.lanePending = tab->lane->stream.pending();
     }
-    f.question = newestAsk(stream->items);
+    f.question = newestAsk(stream.items);
     if (f.question)
-        if (auto it = stream->toggled.find(f.question->id); it != stream->toggled.end()) f.ticked = it->second;
+        if (auto it = stream.toggled.find(f.question->id); it != stream.toggled.end()) f.ticked = it->second;
     const auto plan = AnswerRoute::plan(f);
     using K = AnswerRoute::Plan::Kind;
     // Answers are input like prompts: a tab the tile may not drive gets none.
-    if (tab && plan.kind != K::none && plan.kind != K::sorlet && TabRules::readOnly(facts(*tab)))
-        return flash("READ-ONLY \u00B7 " + UnicodeText::upper(tab->name) + " \u00B7 NOT ANSWERED");
-    const std::string key = tab ? pillKey(*tab) : "";
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+    if (tab && plan.kind != K::none && plan.kind != K::sorlet && TabRules::readOnly(tile_.facts(*tab)))
+        return tile_.flash("READ-ONLY \u00B7 " + UnicodeText::upper(tab->name) + " \u00B7 NOT ANSWERED");
+    const std::string key = tab ? tile_.pillKey(*tab) : "";
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     switch (plan.kind) {
         case K::none: return;
         case K::sorlet: {
-            auto it = sorletRefusal.find(key);
-            if (it == sorletRefusal.end()) return;
+            auto it = screens.sorletRefusal.find(key);
+            if (it == screens.sorletRefusal.end()) return;
             const SorletRefusal refusal = it->second;
             if (code == 1) {
-                sorletDismissed.insert(PinnedPrompts::sorletKey(tab->pid, refusal.names));
-                stream->setPrompt(std::nullopt);
+                screens.sorletDismissed.insert(PinnedPrompts::sorletKey(tab->pid, refusal.names));
+                stream.setPrompt(std::nullopt);
                 return;
             }
             if (refusal.kind == SorletRefusal::Kind::keychainACL) {
-                if (onReveal) onReveal(tab->pid);
+                if (tile_.onReveal) tile_.onReveal(tab->pid);
                 return;
             }
             std::string names;
             for (const auto& n : refusal.names) names += (names.empty() ? "" : ", ") + n;
-            setPlaceholder("SORLET \u00B7 TOUCH ID FOR " + names + "\u2026");
-            sorletStatus.erase(SorletGateRules::cacheKey(refusal.names));
+            tile_.setPlaceholder("SORLET \u00B7 TOUCH ID FOR " + names + "\u2026");
+            screens.sorletStatus.erase(SorletGateRules::cacheKey(refusal.names));
             SorletGate::arm(refusal.names, [weak, key, refusal, names](bool ok, std::string message) {
                 auto t = weak.lock();
                 if (!t) return;
@@ -79,29 +83,29 @@ void LinkTile::answer(int code) {
             });
             return;
         }
-        case K::picker: return pickerAnswer(code);
-        case K::screen: return screenAnswer(code);
+        case K::picker: return screens.pickerAnswer(code);
+        case K::screen: return screens.screenAnswer(code);
         case K::laneType:
-            typedAnswer = TypedAnswer{tab->lane->id, plan.requestId};
-            setPlaceholder("TYPE YOUR ANSWER \u00B7 \u21B5 SENDS IT");
-            if (window) window->makeFirstResponder(hailField.get());
+            tile_.typedAnswer = LinkTile::TypedAnswer{tab->lane->id, plan.requestId};
+            tile_.setPlaceholder("TYPE YOUR ANSWER \u00B7 \u21B5 SENDS IT");
+            if (tile_.window) tile_.window->makeFirstResponder(tile_.hailField.get());
             return;
         case K::laneChat:
-            setPlaceholder("CHAT \u00B7 " + tab->name + " \u00B7 \u21B5");
-            if (window) window->makeFirstResponder(hailField.get());
+            tile_.setPlaceholder("CHAT \u00B7 " + tab->name + " \u00B7 \u21B5");
+            if (tile_.window) tile_.window->makeFirstResponder(tile_.hailField.get());
             return;
         case K::laneAnswer:
-            if (!tab->lane->connected || tab->lane->closed) return flash(tab->name + " \u00B7 LANE CLOSED \u00B7 NOT ANSWERED");
+            if (!tab->lane->connected || tab->lane->closed) return tile_.flash(tab->name + " \u00B7 LANE CLOSED \u00B7 NOT ANSWERED");
             tab->lane->answer(plan.requestId, plan.answer);
-            flash("ANSWERED \u00B7 " + UnicodeText::upper(plan.answer));
+            tile_.flash("ANSWERED \u00B7 " + UnicodeText::upper(plan.answer));
             return;
-        case K::tooMany: return flash("TOO MANY OPTIONS FOR A DIGIT \u2014 USE THE TERMINAL");
+        case K::tooMany: return tile_.flash("TOO MANY OPTIONS FOR A DIGIT \u2014 USE THE TERMINAL");
         case K::typeKeys:
         case K::chatKeys: {
             const bool chat = plan.kind == K::chatKeys;
             const std::string name = tab->name;
             const std::string qid = f.question->id;
-            sendKeys(plan.keys, key, [weak, chat, name, qid](bool ok) {
+            tile_.sendKeys(plan.keys, key, [weak, chat, name, qid](bool ok) {
                 auto t = weak.lock();
                 if (!t) return;
                 if (!ok) return t->flash("ANSWER FAILED");
@@ -115,17 +119,17 @@ void LinkTile::answer(int code) {
             return;
         }
         case K::submit:
-            sendKeys(plan.keys, key, [weak](bool ok) {
+            tile_.sendKeys(plan.keys, key, [weak](bool ok) {
                 if (auto t = weak.lock()) t->flash(ok ? "SUBMITTED" : "SUBMIT FAILED");
             });
-            stream->toggled.erase(f.question->id);
-            stream->setNeedsDisplay();
+            stream.toggled.erase(f.question->id);
+            stream.setNeedsDisplay();
             return;
         case K::tick: {
             const std::string qid = f.question->id;
             const bool ticking = plan.ticking;
             const std::string option = UnicodeText::upper(plan.option);
-            sendKeys(plan.keys, key, [weak, qid, code, ticking, option](bool ok) {
+            tile_.sendKeys(plan.keys, key, [weak, qid, code, ticking, option](bool ok) {
                 auto t = weak.lock();
                 if (!t) return;
                 if (!ok) return t->flash("ANSWER FAILED");
@@ -140,7 +144,7 @@ void LinkTile::answer(int code) {
         case K::single: {
             const std::optional<std::string> qid = f.question ? std::optional(f.question->id) : std::nullopt;
             const std::string name = tab->name;
-            sendKeys(plan.keys, key, [weak, qid, key, code, name](bool ok) {
+            tile_.sendKeys(plan.keys, key, [weak, qid, key, code, name](bool ok) {
                 auto t = weak.lock();
                 if (!t) return;
                 if (!ok) return t->flash("ANSWER FAILED");
@@ -148,14 +152,14 @@ void LinkTile::answer(int code) {
                 RunLoop::main().after(1.2, [weak, qid, key, code, name] {
                     auto t2 = weak.lock();
                     if (!t2) return;
-                    t2->readScreen(key, [weak, qid, key, code, name](std::optional<std::string> text) {
+                    t2->screenPrompts().readScreen(key, [weak, qid, key, code, name](std::optional<std::string> text) {
                         auto t3 = weak.lock();
                         if (!t3 || !text || !ScreenPicker::askPickerStillUp(*text)) return;
-                        t3->askStuckID = qid;
+                        t3->screenPrompts().askStuckID = qid;
                         Log::warn("link: " + name + " \u2014 answer digit " + std::to_string(code + 1) +
                                   " didn't land (picker still up); SCREEN keys offered");
                         t3->flash("THAT DIDN'T TAKE \u00B7 USE \u2191 \u2193 \u21B5 BELOW");
-                        if (auto* tab3 = t3->tabByKey(key)) t3->showUnread(*text, *tab3);
+                        if (auto* tab3 = t3->tabByKey(key)) t3->screenPrompts().showUnread(*text, *tab3);
                     });
                 });
             });

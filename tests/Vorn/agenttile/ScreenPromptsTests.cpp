@@ -192,7 +192,7 @@ TEST_F(ScreenReadingFakeTui, PermitPickMultiScreenAndTheExitMenu) {
     hail("pick");
     ASSERT_TRUE(pinnedTag("PICK", "database")) << screen();
     EXPECT_EQ(pinned()->options, (std::vector<std::string>{"POSTGRES", "SQLITE", "NONE", "ESC \u00B7 CANCEL"}));
-    EXPECT_EQ(tile->pickerButtons, (std::vector<std::optional<int>>{0, 1, 2, std::nullopt}));
+    EXPECT_EQ(tile->screenPrompts().pickerButtons, (std::vector<std::optional<int>>{0, 1, 2, std::nullopt}));
     EXPECT_EQ(pinned()->text.rfind("Choose a database\n\n(on API's screen", 0), 0u) << pinned()->text;
     // The cursor moved on the agent's screen since the prompt was shown: no keys, the picker again.
     tile->sendKeys(Bytes{0x1B, 0x5B, 0x42});
@@ -243,7 +243,7 @@ TEST_F(ScreenReadingFakeTui, PermitPickMultiScreenAndTheExitMenu) {
     ASSERT_TRUE(logged("line: bg"));
     hail("/exit");
     ASSERT_TRUE(shows("Background work is running"));
-    tile->stopTasksIfAsked(tile->pillKey(tile->sessions[0]));
+    tile->screenPrompts().stopTasksIfAsked(tile->pillKey(tile->sessions[0]));
     ASSERT_TRUE(logged("exit: stop tasks")) << screen();
     EXPECT_EQ(lines(home / "tui.log").back(), "exit: stop tasks");
 }

@@ -2,6 +2,8 @@
 // the transcript (PERMIT, PICK, SCREEN, SORLET), their pills' keys, the permission mode and the exit
 // menu while background work runs. One screen read per tab at a time; a picker answer re-reads the
 // screen first and types only into the picker it showed.
+#include "Vorn/agenttile/ScreenPrompts.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include <nlohmann/json.hpp>
@@ -23,56 +25,56 @@
 
 namespace vorn {
 
-void LinkTile::readScreen(std::optional<std::string> key, std::function<void(std::optional<std::string>)> done) {
-    Session* tab = key ? tabByKey(*key) : currentTab();
+void ScreenPrompts::readScreen(std::optional<std::string> key, std::function<void(std::optional<std::string>)> done) {
+    TileSession* tab = key ? tile_.tabByKey(*key) : tile_.currentTab();
     if (!tab || tab->lane || tab->remote || tab->host.kind == AgentHost::Kind::other) return done(std::nullopt);
     if (tab->host.kind == AgentHost::Kind::holder)
-        return done(onScreenHolder ? onScreenHolder(tab->host.text) : std::nullopt);
-    const std::string k = pillKey(*tab);
-    if (screenReading.count(k)) return done(std::nullopt);
-    screenReading.insert(k);
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+        return done(tile_.onScreenHolder ? tile_.onScreenHolder(tab->host.text) : std::nullopt);
+    const std::string k = tile_.pillKey(*tab);
+    if (reading_.count(k)) return done(std::nullopt);
+    reading_.insert(k);
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     TerminalLink::screen(tab->host, [weak, k, done](std::string text) {
-        if (auto t = weak.lock()) t->screenReading.erase(k);
+        if (auto t = weak.lock()) t->screenPrompts().reading_.erase(k);
         done(text);
     });
 }
 
-void LinkTile::updateLive(const Session& tab) {
-    const std::string key = pillKey(tab);
+void ScreenPrompts::updateLive(const TileSession& tab) {
+    const std::string key = tile_.pillKey(tab);
     if (tab.state != "working") {
-        workingSince.erase(key);
-        spinnerWord.reset();
-        return setLive(std::nullopt);
+        workingSince_.erase(key);
+        spinnerWord_.reset();
+        return tile_.setLive(std::nullopt);
     }
     const double now = RunLoop::main().now();
-    if (!workingSince.count(key)) workingSince[key] = now;
-    if (tick % 2 == 0 && !tab.lane) {
-        std::weak_ptr<LinkTile> weak = weak_from_this();
+    if (!workingSince_.count(key)) workingSince_[key] = now;
+    if (tile_.tick % 2 == 0 && !tab.lane) {
+        std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
         readScreen(key, [weak](std::optional<std::string> text) {
-            if (auto t = weak.lock()) t->spinnerWord = text ? SessionControls::spinner(*text) : std::nullopt;
+            if (auto t = weak.lock()) t->screenPrompts().spinnerWord_ = text ? SessionControls::spinner(*text) : std::nullopt;
         });
     }
-    const auto status = PinnedPrompts::liveStatus(spinnerWord, PinnedPrompts::toolLabel(stream->items));
-    setLive(std::make_pair(status, PinnedPrompts::elapsed(static_cast<long long>(now - workingSince[key]))));
+    const auto status = PinnedPrompts::liveStatus(spinnerWord_, PinnedPrompts::toolLabel(tile_.stream->items));
+    tile_.setLive(std::make_pair(status, PinnedPrompts::elapsed(static_cast<long long>(now - workingSince_[key]))));
 }
 
-bool LinkTile::sorletArmed(const std::vector<std::string>& names) {
+bool ScreenPrompts::sorletArmed(const std::vector<std::string>& names) {
     // The keychain tool's status runs off the main thread; the prompt uses the last answer.
     const std::string key = SorletGateRules::cacheKey(names);
     const double now = RunLoop::main().now();
     auto known = sorletStatus.find(key);
     const bool fresh = known != sorletStatus.end() && now - known->second.second < 5;
-    if (!fresh && !sorletAsking.count(key)) {
-        sorletAsking.insert(key);
-        std::weak_ptr<LinkTile> weak = weak_from_this();
+    if (!fresh && !sorletAsking_.count(key)) {
+        sorletAsking_.insert(key);
+        std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
         auto poster = RunLoop::main().poster();
         Background::run("vorn.link.sorlet", [weak, poster, key, names] {
             const bool yes = SorletGate::run(SorletGateRules::statusArguments(names), false, SorletGate::kStatusTimeout).status == 0;
             poster.post([weak, key, yes] {
                 if (auto t = weak.lock()) {
-                    t->sorletAsking.erase(key);
-                    t->sorletStatus[key] = {yes, RunLoop::main().now()};
+                    t->screenPrompts().sorletAsking_.erase(key);
+                    t->screenPrompts().sorletStatus[key] = {yes, RunLoop::main().now()};
                 }
             });
         });
@@ -80,32 +82,34 @@ bool LinkTile::sorletArmed(const std::vector<std::string>& names) {
     return known != sorletStatus.end() && known->second.first;
 }
 
-void LinkTile::updatePrompt(const Session& tab) {
-    const std::string key = pillKey(tab);
+void ScreenPrompts::updatePrompt(const TileSession& tab) {
+    StreamView& stream = *tile_.stream;
+    const std::string key = tile_.pillKey(tab);
     if (!tab.lane && !tab.remote && tab.state != "exited")
         if (auto r = sorletRefusal.find(key); r != sorletRefusal.end())
             if (!sorletDismissed.count(PinnedPrompts::sorletKey(tab.pid, r->second.names))) {
                 const bool armed = r->second.kind == SorletRefusal::Kind::notArmed && sorletArmed(r->second.names);
                 if (auto item = PinnedPrompts::sorlet(r->second, tab.name, armed)) {
-                    if (stream->prompt() != item) {
-                        stream->setPrompt(item);
-                        stream->scrollToEnd(*scroll, true);
+                    if (stream.prompt() != item) {
+                        stream.setPrompt(item);
+                        stream.scrollToEnd(*tile_.scroll, true);
                     }
                     return;
                 }
             }
-    if (stream->prompt() && stream->prompt()->tag == "SORLET") stream->setPrompt(std::nullopt);
+    if (stream.prompt() && stream.prompt()->tag == "SORLET") stream.setPrompt(std::nullopt);
     if (!tab.lane && !tab.remote && (tab.state == "waiting" || tab.host.kind == AgentHost::Kind::holder)) {
-        std::weak_ptr<LinkTile> weak = weak_from_this();
+        std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
         readScreen(key, [weak, key](std::optional<std::string> text) {
             auto t = weak.lock();
             auto* cur = t ? t->currentTab() : nullptr;
             if (!cur || t->pillKey(*cur) != key) return;
-            const Session tab = *cur;
-            if (!text) return t->showPicker(std::nullopt, tab, std::nullopt);
+            const TileSession tab = *cur;
+            ScreenPrompts& self = t->screenPrompts();
+            if (!text) return self.showPicker(std::nullopt, tab, std::nullopt);
             if (tab.state == "waiting")
                 if (auto permission = SessionControls::permission(*text)) {
-                    t->picker.reset();
+                    self.picker.reset();
                     auto ask = std::find_if(t->stream->items.rbegin(), t->stream->items.rend(),
                                             [](const AgentStream::Item& i) { return i.kind == AgentStream::Kind::ask; });
                     if (ask != t->stream->items.rend() && ask->open) return t->stream->setPrompt(std::nullopt);
@@ -114,46 +118,48 @@ void LinkTile::updatePrompt(const Session& tab) {
                     if (!shown && t->atBottom()) t->stream->scrollToEnd(*t->scroll, true);
                     return;
                 }
-            t->showPicker(ScreenPicker::parse(*text), tab, text);
+            self.showPicker(ScreenPicker::parse(*text), tab, text);
         });
         return;
     }
-    if (stream->prompt()) stream->setPrompt(std::nullopt);
+    if (stream.prompt()) stream.setPrompt(std::nullopt);
     picker.reset();
 }
 
-void LinkTile::showPicker(const std::optional<ScreenPicker::Picker>& found, const Session& tab,
-                          const std::optional<std::string>& screen) {
+void ScreenPrompts::showPicker(const std::optional<ScreenPicker::Picker>& found, const TileSession& tab,
+                               const std::optional<std::string>& screen) {
+    StreamView& stream = *tile_.stream;
     bool inTheWay = false;
-    for (auto it = stream->items.rbegin(); it != stream->items.rend(); ++it)
+    for (auto it = stream.items.rbegin(); it != stream.items.rend(); ++it)
         if (it->kind == AgentStream::Kind::ask) {
             inTheWay = it->open && (!askStuckID || it->id != *askStuckID);
             break;
         }
     if (found && !inTheWay) {
         picker = found;
-        pickerKey = pillKey(tab);
+        pickerKey = tile_.pillKey(tab);
         auto pick = PinnedPrompts::pick(*found, tab.name);
         pickerButtons = pick.buttons;
-        if (stream->prompt() == pick.item) return;
-        const bool shown = stream->prompt().has_value();
-        if (!shown && atBottom()) stream->scrollToEnd(*scroll, true);
-        stream->setPrompt(pick.item);
+        if (stream.prompt() == pick.item) return;
+        const bool shown = stream.prompt().has_value();
+        if (!shown && tile_.atBottom()) stream.scrollToEnd(*tile_.scroll, true);
+        stream.setPrompt(pick.item);
         return;
     }
     picker.reset();
     if (!found && !inTheWay && tab.state == "waiting" && screen && showUnread(*screen, tab)) return;
-    if (stream->prompt() && PinnedPrompts::isScreenTag(stream->prompt()->tag)) stream->setPrompt(std::nullopt);
+    if (stream.prompt() && PinnedPrompts::isScreenTag(stream.prompt()->tag)) stream.setPrompt(std::nullopt);
 }
 
-bool LinkTile::showUnread(const std::string& screen, const Session& tab) {
+bool ScreenPrompts::showUnread(const std::string& screen, const TileSession& tab) {
+    StreamView& stream = *tile_.stream;
     const auto lines = ScreenPicker::tail(screen, 10);
     if (lines.empty()) return false;
-    const std::string key = pillKey(tab);
+    const std::string key = tile_.pillKey(tab);
     const double now = RunLoop::main().now();
-    auto logged = unreadLogged.find(key);
-    if (logged == unreadLogged.end() || now - logged->second > 60) {
-        unreadLogged[key] = now;
+    auto logged = unreadLogged_.find(key);
+    if (logged == unreadLogged_.end() || now - logged->second > 60) {
+        unreadLogged_[key] = now;
         // Screens may hold tokens an agent printed: the side log keeps them masked.
         nlohmann::json record{{"at", ScreenMask::isoSeconds(std::chrono::system_clock::now())},
                               {"session", tab.name},
@@ -162,21 +168,21 @@ bool LinkTile::showUnread(const std::string& screen, const Session& tab) {
         Log::info("link: " + tab.name + " BLOCKED on a screen no parser reads \u2014 shown raw, kept in unread-screens.jsonl");
     }
     auto item = PinnedPrompts::unread(lines, tab.name);
-    if (stream->prompt() == item) return true;
-    const bool shown = stream->prompt().has_value();
-    if (!shown && atBottom()) stream->scrollToEnd(*scroll, true);
-    stream->setPrompt(item);
+    if (stream.prompt() == item) return true;
+    const bool shown = stream.prompt().has_value();
+    if (!shown && tile_.atBottom()) stream.scrollToEnd(*tile_.scroll, true);
+    stream.setPrompt(item);
     return true;
 }
 
-void LinkTile::pickerAnswer(int index) {
-    if (!picker || index < 0 || index >= int(pickerButtons.size()) || !validCurrent()) return;
+void ScreenPrompts::pickerAnswer(int index) {
+    if (!picker || index < 0 || index >= int(pickerButtons.size()) || !tile_.validCurrent()) return;
     const auto shownPicker = *picker;
     const auto button = pickerButtons[size_t(index)];
-    const std::string key = pickerKey.value_or(pillKey(sessions[size_t(current)]));
+    const std::string key = pickerKey.value_or(tile_.pillKey(*tile_.currentTab()));
     picker.reset();
-    stream->setPrompt(std::nullopt);
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+    tile_.stream->setPrompt(std::nullopt);
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     // The picker may have moved or gone since it was shown: the keys go only into the same picker.
     readScreen(key, [weak, shownPicker, button, key](std::optional<std::string> text) {
         auto t = weak.lock();
@@ -186,7 +192,7 @@ void LinkTile::pickerAnswer(int index) {
         auto now = text ? ScreenPicker::parse(*text) : std::nullopt;
         if (!now || now->title != shownPicker.title || now->options != shownPicker.options || now->cursor != shownPicker.cursor) {
             t->flash("THE PICKER CHANGED \u00B7 CHOOSE AGAIN");
-            return t->showPicker(now, *tab, text);
+            return t->screenPrompts().showPicker(now, *tab, text);
         }
         const std::string name = tab->name;
         Bytes keys = button ? ScreenPicker::keys(shownPicker.cursor, *button) : Bytes{27};
@@ -197,25 +203,25 @@ void LinkTile::pickerAnswer(int index) {
     });
 }
 
-void LinkTile::screenAnswer(int index) {
-    if (index < 0 || index > 4 || !validCurrent()) return;
-    const Session& tab = sessions[size_t(current)];
+void ScreenPrompts::screenAnswer(int index) {
+    if (index < 0 || index > 4 || !tile_.validCurrent()) return;
+    const TileSession& tab = *tile_.currentTab();
     if (index == 4) {
-        if (onReveal) onReveal(tab.pid);
+        if (tile_.onReveal) tile_.onReveal(tab.pid);
         return;
     }
     const std::string name = tab.name;
     const std::string label = PinnedPrompts::kScreenPills[size_t(index)];
-    std::weak_ptr<LinkTile> weak = weak_from_this();
-    sendKeys(*PinnedPrompts::screenKeys(index), pillKey(tab), [weak, name, label](bool ok) {
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    tile_.sendKeys(*PinnedPrompts::screenKeys(index), tile_.pillKey(tab), [weak, name, label](bool ok) {
         if (auto t = weak.lock()) t->flash(ok ? name + " \u00B7 " + label : "KEY FAILED");
     });
 }
 
-void LinkTile::readMode(std::function<void(std::optional<std::string>)> then) {
-    std::weak_ptr<LinkTile> weak = weak_from_this();
-    const auto* tab = currentTab();
-    const std::string asked = tab ? pillKey(*tab) : std::string();
+void ScreenPrompts::readMode(std::function<void(std::optional<std::string>)> then) {
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    const auto* tab = tile_.currentTab();
+    const std::string asked = tab ? tile_.pillKey(*tab) : std::string();
     readScreen(std::nullopt, [weak, then, asked](std::optional<std::string> text) {
         auto t = weak.lock();
         if (!t) return;
@@ -231,8 +237,8 @@ void LinkTile::readMode(std::function<void(std::optional<std::string>)> then) {
     });
 }
 
-void LinkTile::stopTasksIfAsked(const std::string& key) {
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+void ScreenPrompts::stopTasksIfAsked(const std::string& key) {
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     readScreen(key, [weak, key](std::optional<std::string> text) {
         auto t = weak.lock();
         if (!t || !text) return;
@@ -244,8 +250,8 @@ void LinkTile::stopTasksIfAsked(const std::string& key) {
     });
 }
 
-bool LinkTile::canPressKeys() {
-    auto* tab = currentTab();
+bool ScreenPrompts::canPressKeys() {
+    auto* tab = tile_.currentTab();
     if (!tab) return false;
     // Terminal's scripting types text, not keys; the others type any byte.
     return tab->lane || (tab->host.kind != AgentHost::Kind::other && tab->host.kind != AgentHost::Kind::terminal);
