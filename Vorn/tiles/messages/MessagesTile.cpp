@@ -3,8 +3,12 @@
 #include <chrono>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/graphics/Image.h"
+#include "Platform/ui/FileBrowser.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Event.h"
@@ -20,12 +24,12 @@
 #include "Vorn/tiles/messages/MessagesListView.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
 #include "Vorn/tiles/messages/MessagesMediaViewer.h"
-#include "Vorn/tiles/messages/MessagesSubscription.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
 #include "Vorn/tiles/messages/PrivacyLabel.h"
 #include "Vorn/tiles/messages/StagedStrip.h"
 #include "VornCore/messages/MessagesTileLayout.h"
+#include "VornCore/messages/MessagesVerbs.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -46,7 +50,7 @@ std::shared_ptr<TileWindow> makeWindow() {
 }  // namespace
 
 MessagesTile::MessagesTile(std::string provider_)
-    : provider(std::move(provider_)), window(makeWindow()), runner_(provider) {
+    : provider(std::move(provider_)), window(makeWindow()), feed(std::make_shared<MessagesFeed>(provider)) {
     if (auto picked = UserDefaults::standard().string("messages.source")) sourceFilter = *picked;
     build();
 }
@@ -159,8 +163,14 @@ void MessagesTile::start() {
     MessagesMediaViewer::shared().onNote = noteHere;
     threadView->onNote = noteHere;
     reloadThreads({});
-    subscribe();
-    pruneOutbox(wallSeconds());
+    feed->onBatch = [me](const SubscriptionBatch::Batch& batch) {
+        if (auto t = me.lock(); t && !t->closed) t->takeBatch(batch.typing, batch.events);
+    };
+    feed->onRefresh = [me] {
+        if (auto t = me.lock(); t && !t->closed) t->changed({});
+    };
+    feed->subscribe();
+    MessagesOutbox::prune(wallSeconds());
     auto& loop = RunLoop::main();
     healthTimer_ = loop.every(10, [me] {
         auto t = me.lock();
@@ -190,7 +200,7 @@ void MessagesTile::layoutViews() {
     in.search = searchVisible();
     in.switcher = !switcher->isHidden();
     in.quoting = replyingTo.has_value();
-    in.staged = !staged.empty();
+    in.staged = !outbox.empty();
     in.typing = !typingText.empty();
     const auto l = MessagesTileLayout::compute(in);
     auto rect = [](const MessagesTileLayout::Frame& f) { return CGRect(f.x, f.y, f.w, f.h); };
@@ -200,7 +210,7 @@ void MessagesTile::layoutViews() {
     search->setFrame(rect(l.search));
     reply->setFrame(rect(l.reply));
     stagedStrip->setFrame(rect(l.staged));
-    stagedStrip->setHidden(staged.empty());
+    stagedStrip->setHidden(outbox.empty());
     stagedStrip->setNeedsDisplay();
     privacyLabel->setFrame(rect(l.privacy));
     lastReplyH = l.replyHeight;
@@ -287,8 +297,7 @@ void MessagesTile::close() {
     if (closed) return;
     closed = true;
     auto& loop = RunLoop::main();
-    for (uint64_t* timer : {&healthTimer_, &ageTimer_, &typingTimer_, &pollTimer_, &resubscribeTimer_, &noteTimer_,
-                            &searchTimer_}) {
+    for (uint64_t* timer : {&healthTimer_, &ageTimer_, &typingTimer_, &noteTimer_, &searchTimer_}) {
         if (*timer) loop.cancel(*timer);
         *timer = 0;
     }
@@ -296,8 +305,7 @@ void MessagesTile::close() {
     keyMonitor_ = 0;
     if (themeObserver_) NotificationCenter::defaultCenter().removeObserver(themeObserver_);
     themeObserver_ = 0;
-    if (subscriber_) subscriber_->close();
-    subscriber_.reset();
+    feed->close();
     // The hooks of a closed tile answer nothing; the next tile installs its own.
     MessagesMedia::fetchBytes = nullptr;
     MessagesMediaViewer::shared().inTile = nullptr;
@@ -306,5 +314,52 @@ void MessagesTile::close() {
     reply->closeSpellContext();
     window->orderOut();
 }
+
+void MessagesTile::refreshMediaHook() {
+    if (!health || !health->capabilities.count("media_bytes")) {
+        MessagesMedia::fetchBytes = nullptr;
+        return;
+    }
+    auto me = weak();
+    MessagesMedia::fetchBytes = [me](const std::string& id, std::function<void(std::optional<std::string>)> done) {
+        auto t = me.lock();
+        if (!t || t->closed) return done(std::nullopt);
+        // The largest file any kind may use: a provider that sends more is ended, not read to its end.
+        t->feed->call(MessagesVerbs::mediaBytes(id), std::nullopt, MessagesVerbs::mediaBytesTimeout,
+                [done](std::int32_t status, std::string output) {
+                    if (status == 0) done(std::move(output));
+                    else done(std::nullopt);
+                },
+                MediaRules::otherCap);
+    };
+}
+
+bool MessagesTile::openInTile(const MessagesProvider::Media& media, const std::string& file) {
+    if (closed || !window->isVisible() || !lightbox) return false;
+    lightbox->onPill = [file, me = weak()] {
+        FileBrowser::revealOrTell(file, [me](const std::string& notice) {
+            if (auto t = me.lock(); t && !t->closed) t->note(UnicodeText::upper(notice));
+        });
+    };
+    const CGRect bounds = card->bounds();
+    lightbox->removeFromSuperview();
+    card->addSubview(lightbox);
+    lightbox->setFrame(CGRect(4, 32, bounds.width() - 8, bounds.height() - 36));
+    // A picture opened while private is blurred like the rest.
+    lightbox->layer()->filters = privacyFilters();
+    if (media.kind == MessagesProvider::Media::Kind::video) {
+        const MediaRules::Size size = MessagesMedia::naturalSize(media);
+        lightbox->showVideo("file://" + file, CGSize(size.w, size.h));
+        Log::info("messages: video playing in the tile");
+        return true;
+    }
+    auto image = Image::load(file);
+    if (!image) return false;
+    lightbox->show(*image, std::nullopt);
+    Log::info(fmt::format("messages: image opened in the tile ({}\u00d7{})", std::lround(image->size().width),
+                          std::lround(image->size().height)));
+    return true;
+}
+
 
 }  // namespace vorn

@@ -6,11 +6,12 @@
 // on the desk; its unread callback feeds the status-bar mark. Main thread only; every completion,
 // timer and callback holds the tile weakly and does nothing once it is closed.
 //
-// The operations live in files named after them: MessagesTileProvider.cpp (requests, failures,
-// subscription), MessagesTileThreads.cpp (list, unread, seen, opening, rendering, info line),
-// MessagesTileSend.cpp (sending, delivery, drafts, counter, outbox), MessagesTileSearch.cpp (search,
-// typing, summary, reply state), MessagesTileRows.cpp (search results, source switcher, keyboard),
-// MessagesTileMedia.cpp (the media-bytes hook and the in-tile viewer).
+// The tile holds the views and the conversation's state and hands the rest to its parts: the line to
+// the provider (MessagesFeed) and the staged attachments (MessagesOutbox). Its own operations live in
+// four files: MessagesTile.cpp (building, start and close, layout, privacy, media), MessagesTileThreads.cpp
+// (list, unread, seen, opening, rendering, the provider's batches, the info line),
+// MessagesTileSend.cpp (sending, delivery, drafts, counter, reply state, reactions) and
+// MessagesTileInput.cpp (search, rows, source switcher, keyboard, attachments).
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,7 +25,8 @@
 #include "Platform/graphics/LayerFilter.h"
 #include "Platform/ui/TextField.h"
 #include "Vorn/desk/TileWindow.h"
-#include "Vorn/tiles/messages/MessagesRunner.h"
+#include "Vorn/tiles/messages/MessagesFeed.h"
+#include "Vorn/tiles/messages/MessagesOutbox.h"
 #include "VornCore/messages/ConversationRows.h"
 #include "VornCore/messages/MessagesDisplay.h"
 #include "VornCore/messages/MessagesProvider.h"
@@ -34,7 +36,6 @@ namespace vorn {
 class Lightbox;
 class MessagesCard;
 class MessagesListView;
-class MessagesSubscription;
 class MessagesThread;
 class Pasteboard;
 class ReplyTextView;
@@ -79,17 +80,15 @@ public:
     virtual void close();
     bool isClosed() const { return closed; }
 
-    // --- Provider (MessagesTileProvider.cpp) ---
-    void call(const std::vector<std::string>& args, std::optional<std::string> input, double timeout,
-              MessagesRunner::Done done, size_t outputCap = 0);
-    void fail(std::int32_t status, const std::string& output, const std::string& doing);
-    void subscribe();
-    void changed(const std::set<std::string>& ids);
-    void pollWhileUnsubscribed();
-    void takeBatch(const std::vector<MessagesProvider::Typing>& typing, const std::vector<MessagesProvider::Event>& events);
-    bool subscribed() const;
+    // The provider's runs and live stream, and the attachments staged for the next reply.
+    const std::shared_ptr<MessagesFeed> feed;
+    MessagesOutbox outbox;
 
-    // --- List, unread and seen (MessagesTileThreads.cpp) ---
+    // --- List, unread and seen, the provider's news (MessagesTileThreads.cpp) ---
+    void fail(std::int32_t status, const std::string& output, const std::string& doing);
+    void changed(const std::set<std::string>& ids);
+    void takeBatch(const std::vector<MessagesProvider::Typing>& typing, const std::vector<MessagesProvider::Event>& events);
+    void refreshTyping();
     void reloadThreads(const std::set<std::string>& only);
     std::vector<Thread> shown() const;
     // The open conversation's row among the shown ones, or -1.
@@ -123,21 +122,17 @@ public:
     void upload(std::vector<std::string> files, std::optional<std::string> thread, std::vector<std::string> handles,
                 std::function<void(std::optional<std::vector<std::string>>)> finish);
 
-    // --- Attachments (MessagesTileAttachments.cpp) ---
+    // --- Attachments (MessagesTileInput.cpp) ---
     // A conversation is open, listed, writable, and the provider takes media.
     bool canSendMedia() const;
     // ⌘⇧A: the file picker, whose choice is staged.
     void pickAttachments();
-    // Copies one file into the outbox and appends it to `staged` (the caller redraws).
+    // Copies one file into the outbox, or notes why not (the caller redraws).
     void stageFile(const std::string& path);
     void unstage(std::size_t index);
     void renderStaged();
     // The chips of the staged strip, in card coordinates.
     std::vector<CGRect> stagedChips() const;
-    // The picture and video files a pasteboard holds, in its order.
-    static std::vector<std::string> attachableURLs(const Pasteboard& pasteboard);
-    // Marked concealed by a password manager, or its text looks like a password or key.
-    static bool clipboardLooksSecret(const Pasteboard& pasteboard);
     // Stages the pasteboard's picture and video files, else its picture as a PNG; false when it holds
     // neither (a paste then goes on as text), true otherwise, whatever came of it.
     bool stageFrom(const Pasteboard& pasteboard);
@@ -147,24 +142,18 @@ public:
     void pasteIntoReply(bool optionHeld);
     // The note and log line of a paste or drop refused for looking secret (the value is never logged).
     void refusedSecret(bool dropped);
+
+    // --- Sending, drafts, reply state, reactions (MessagesTileSend.cpp) ---
     void pollStatus(const std::string& sendID, const std::string& thread, int tries);
     void saveDraft();
     void refreshCount();
     std::size_t textLimit() const;
     static bool providerIsRemote(const std::string& provider);
-    static std::string outboxPath();
-    static void pruneOutbox(double now);
     // The pending sends of the open conversation still to show, pruning those the loaded list holds.
     std::vector<Message> pendingToShow(double now);
-
-    // --- Search, typing, quote, summary (MessagesTileSearch.cpp) ---
-    void runSearch();
-    void refreshTyping();
     bool applyReplyState();
     void startReply(const Message& message);
     void cancelReplyTo();
-
-    // --- Reactions (MessagesTileReactions.cpp) ---
     // Sends a reaction (none: takes the user's own away) and shows it at once.
     void react(const Message& message, const std::optional<std::string>& emoji);
     // Lays the reactions sent but not yet reflected by the provider over the loaded messages.
@@ -172,7 +161,8 @@ public:
     // Offers or withdraws reacting and quoting on the bubbles as the open conversation allows.
     void refreshReactability();
 
-    // --- Search results, source switcher, keyboard (MessagesTileRows.cpp) ---
+    // --- Search, results, source switcher, keyboard (MessagesTileInput.cpp) ---
+    void runSearch();
     void rebuildResults();
     void refreshSwitcher();
     // The switcher's action: the selected segment picks a source, or all of them.
@@ -214,9 +204,6 @@ public:
         Message msg;
     };
     std::map<std::string, Pending> pending;
-    // Staged attachment copies in the outbox, in strip order, and each copy's original file name.
-    std::vector<std::string> staged;
-    std::map<std::string, std::string> stagedNames;
     struct PendingReaction {
         std::optional<std::string> emoji;  // none: the user's own reaction taken away
         double until = 0;                  // main-loop seconds
@@ -261,7 +248,7 @@ public:
     // field, the staged strip and the lightbox.
     std::vector<View*> privacyViews() const;
 
-    // --- Media (MessagesTileMedia.cpp) ---
+    // --- Media (MessagesTile.cpp) ---
     // Installs the media-bytes hook while the provider's health lists "media_bytes", clears it otherwise.
     void refreshMediaHook();
     // Shows a picture or video in the tile; false when the tile cannot (closed, not visible, no picture).
@@ -272,15 +259,12 @@ private:
     void recolourControls();
     std::weak_ptr<MessagesTile> weak() { return weak_from_this(); }
 
-    MessagesRunner runner_;
-    std::shared_ptr<MessagesSubscription> subscriber_;
     bool closed = false;
     bool started_ = false;
-    uint64_t healthTimer_ = 0, ageTimer_ = 0, typingTimer_ = 0, pollTimer_ = 0, resubscribeTimer_ = 0;
+    uint64_t healthTimer_ = 0, ageTimer_ = 0, typingTimer_ = 0;
     uint64_t noteTimer_ = 0, searchTimer_ = 0;
     uint64_t themeObserver_ = 0;
     uint64_t keyMonitor_ = 0;
-    bool polling_ = false;
 };
 
 }  // namespace vorn

@@ -1,9 +1,8 @@
 // The outgoing half of the tile: a reply checked against the limit and for secrets, shown at once
-// as a pending bubble, sent, followed until delivered or failed; drafts, the counter and the outbox.
-#include <sys/stat.h>
-
+// as a pending bubble, sent, followed until delivered or failed; drafts and the counter; whether the
+// open conversation can be answered and the quoted reply; reactions sent, laid over the loaded
+// messages until the provider's own data shows them.
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -13,10 +12,10 @@
 
 #include "Platform/ui/SystemBeep.h"
 #include "Platform/core/RunLoop.h"
-#include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
+#include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
 #include "VornCore/messages/Attachments.h"
@@ -66,7 +65,7 @@ bool MessagesTile::providerIsRemote(const std::string& line) {
 
 void MessagesTile::send() {
     const std::string text(UnicodeText::trimWhite(reply->string()));
-    if ((text.empty() && staged.empty()) || !current) return;
+    if ((text.empty() && outbox.empty()) || !current) return;
     const Thread* t = currentThread();
     if (!t || !t->canReply) return;
     const std::string id = *current;
@@ -90,7 +89,7 @@ void MessagesTile::send() {
         }
     }
     const bool uploads = supports("upload");
-    if (!staged.empty() && !uploads && providerIsRemote(provider)) {
+    if (!outbox.empty() && !uploads && providerIsRemote(provider)) {
         SystemBeep::play();
         note("ATTACHMENTS NEED THE HUB TO ACCEPT UPLOADS \u2014 NOT AVAILABLE YET; TEXT ALONE STILL SENDS");
         return;
@@ -99,7 +98,7 @@ void MessagesTile::send() {
     reply->setString("");
     if (reply->onChange) reply->onChange();
     reply->setNeedsDisplay();
-    const std::vector<std::string> files = std::exchange(staged, {});
+    const std::vector<std::string> files = outbox.take();
     auto quoted = std::exchange(replyingTo, std::nullopt);
     renderStaged();
     if (files.empty() || !uploads) {
@@ -121,7 +120,7 @@ void MessagesTile::restoreSend(const std::string& id, const std::string& text, c
     restoreOrKeepDraft(*this, id, text);
     // The files come back to the strip where the text came back; elsewhere they stay in the outbox.
     if (current && *current == id) {
-        staged.insert(staged.begin(), files.begin(), files.end());
+        outbox.putBack(files);
         if (!replyingTo) replyingTo = quoted;
     }
     renderStaged();
@@ -132,7 +131,7 @@ void MessagesTile::upload(std::vector<std::string> files, std::optional<std::str
     if (files.empty()) return finish(std::move(handles));
     const std::string file = files.front();
     files.erase(files.begin());
-    const std::string name = stagedNames.count(file) ? stagedNames.at(file) : Attachments::fileName(file);
+    const std::string name = outbox.nameOf(file);
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     if (!in.good() && !in.eof()) {
@@ -140,7 +139,7 @@ void MessagesTile::upload(std::vector<std::string> files, std::optional<std::str
         return finish(std::nullopt);
     }
     auto me = weak();
-    call(MessagesVerbs::upload(name, thread), std::move(bytes), MessagesVerbs::uploadTimeout,
+    feed->call(MessagesVerbs::upload(name, thread), std::move(bytes), MessagesVerbs::uploadTimeout,
          [me, files, thread, handles, finish, name](std::int32_t status, std::string output) mutable {
              auto t = me.lock();
              if (!t || t->closed) return;
@@ -168,7 +167,7 @@ void MessagesTile::dispatchSend(const std::string& id, const std::string& text, 
     pending[key] = Pending{id, m};
     renderThread(false);
     auto me = weak();
-    call(MessagesVerbs::send(id, paths, quoted ? std::optional<std::string>(quoted->id) : std::nullopt), text,
+    feed->call(MessagesVerbs::send(id, paths, quoted ? std::optional<std::string>(quoted->id) : std::nullopt), text,
          MessagesVerbs::requestTimeout, [me, key, id, text, files, quoted, m](std::int32_t status, std::string output) {
              auto t = me.lock();
              if (!t || t->closed) return;
@@ -178,7 +177,7 @@ void MessagesTile::dispatchSend(const std::string& id, const std::string& text, 
                                              tl::unexpected(MessagesProvider::DecodeError::notJSON()));
              if (status == 0 && sendID) {
                  Log::info("messages: queued send " + *sendID + " to " + id);
-                 for (const auto& f : files) t->stagedNames.erase(f);
+                 t->outbox.sent(files);
                  UserDefaults::standard().remove(kDraft + id);
                  t->newSince.reset();
                  t->pending[*sendID] = Pending{id, m};
@@ -199,7 +198,7 @@ void MessagesTile::pollStatus(const std::string& sendID, const std::string& thre
         auto t = me.lock();
         if (!t || t->closed) return;
         t->statusPolls++;
-        t->call(MessagesVerbs::status(sendID), std::nullopt, MessagesVerbs::requestTimeout,
+        t->feed->call(MessagesVerbs::status(sendID), std::nullopt, MessagesVerbs::requestTimeout,
                 [me, sendID, threadID, tries](std::int32_t status, std::string output) {
                     auto t = me.lock();
                     if (!t || t->closed || status != 0) return;
@@ -276,18 +275,90 @@ void MessagesTile::refreshCount() {
     card->setNeedsDisplay();
 }
 
-std::string MessagesTile::outboxPath() { return Paths::caches() + "/messages-outbox"; }
+bool MessagesTile::applyReplyState() {
+    const Thread* t = currentThread();
+    const bool canReply = t && t->canReply;
+    const bool changedState = reply->replyEnabled != canReply;
+    reply->replyEnabled = canReply;
+    reply->setAlphaValue(canReply ? 1.0 : 0.6);
+    if (canReply) reply->placeholder = "Reply to " + (t->name.empty() && t->handle ? *t->handle : t->name) + "\u2026";
+    else if (t && t->isGroup) reply->placeholder = "Group threads are read-only here";
+    else reply->placeholder = current ? "This provider won't send to this conversation" : "Pick a conversation";
+    reply->setNeedsDisplay();
+    return changedState;
+}
 
-void MessagesTile::pruneOutbox(double now) {
-    std::error_code ec;
-    std::filesystem::directory_iterator it(outboxPath(), ec), end;
-    if (ec) return;
-    for (; it != end; it.increment(ec)) {
-        if (ec) return;
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) != 0) continue;
-        if (static_cast<double>(st.st_mtim.tv_sec) < now - 86400) std::filesystem::remove_all(it->path(), ec);
+void MessagesTile::startReply(const Message& message) {
+    replyingTo = message;
+    layoutViews();
+    window->makeFirstResponder(reply.get());
+}
+
+void MessagesTile::cancelReplyTo() {
+    replyingTo.reset();
+    layoutViews();
+}
+
+void MessagesTile::react(const Message& message, const std::optional<std::string>& emoji) {
+    const Thread* t = currentThread();
+    if (!current || !supports("reactions") || !t || !t->canReply) {
+        note("REACTIONS AREN'T SUPPORTED BY THIS PROVIDER YET");
+        return;
     }
+    const std::string thread = *current;
+    pendingReactions[message.id] = PendingReaction{emoji, RunLoop::main().now() + 60};
+    overlayPendingReactions();
+    renderThread(false);
+    auto me = weak();
+    const std::string messageID = message.id;
+    feed->call(MessagesVerbs::react(thread, messageID, emoji), std::nullopt, MessagesVerbs::requestTimeout,
+         [me, thread, messageID](std::int32_t status, std::string output) {
+             auto t = me.lock();
+             if (!t || t->closed || status == 0) return;
+             t->pendingReactions.erase(messageID);
+             t->fail(status, output, "react in thread " + thread);
+             // The provider's own view of the reactions comes back.
+             if (t->current && *t->current == thread) t->loadThread(thread);
+         });
+}
+
+void MessagesTile::overlayPendingReactions() {
+    if (pendingReactions.empty()) return;
+    const double now = RunLoop::main().now();
+    for (auto it = pendingReactions.begin(); it != pendingReactions.end();) {
+        auto m = std::find_if(messages.begin(), messages.end(), [&](const Message& x) { return x.id == it->first; });
+        if (m == messages.end()) {
+            ++it;
+        } else if (it->second.until < now || MessagesProvider::reflects(it->second.emoji, m->reactions)) {
+            it = pendingReactions.erase(it);
+        } else {
+            m->reactions = MessagesProvider::applyingMine(it->second.emoji, m->reactions);
+            ++it;
+        }
+    }
+    std::erase_if(pendingReactions, [now](const auto& entry) { return entry.second.until < now; });
+}
+
+void MessagesTile::refreshReactability() {
+    const Thread* t = currentThread();
+    const bool writable = t && t->canReply;
+    const bool reacting = writable && supports("reactions");
+    const bool quoting = writable && supports("quote_reply");
+    const bool changed = reacting != static_cast<bool>(threadView->onReact) || quoting != static_cast<bool>(threadView->onReplyTo);
+    auto me = weak();
+    if (reacting)
+        threadView->onReact = [me](const Message& m, const std::optional<std::string>& emoji) {
+            if (auto tile = me.lock(); tile && !tile->closed) tile->react(m, emoji);
+        };
+    else
+        threadView->onReact = nullptr;
+    if (quoting)
+        threadView->onReplyTo = [me](const Message& m) {
+            if (auto tile = me.lock(); tile && !tile->closed) tile->startReply(m);
+        };
+    else
+        threadView->onReplyTo = nullptr;
+    if (changed) renderThread(true);
 }
 
 }  // namespace vorn

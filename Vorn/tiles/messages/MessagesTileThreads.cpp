@@ -1,7 +1,10 @@
 // The reading half of the tile: the list of conversations and its unread count, what the user has
-// seen, opening and loading a conversation, drawing it, and the info line and the centre message.
+// seen, opening and loading a conversation, drawing it, what the provider's stream reports (news,
+// typing), failures, and the info line and the centre message.
 #include <algorithm>
 #include <chrono>
+
+#include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 
@@ -57,7 +60,7 @@ bool MessagesTile::supports(const std::string& capability) const {
 void MessagesTile::reloadThreads(const std::set<std::string>& only) {
     auto me = weak();
     auto asked = only;
-    call(MessagesVerbs::threads(only, health), std::nullopt, MessagesVerbs::requestTimeout,
+    feed->call(MessagesVerbs::threads(only, health), std::nullopt, MessagesVerbs::requestTimeout,
          [me, asked](std::int32_t status, std::string output) {
              auto t = me.lock();
              if (!t || t->closed) return;
@@ -146,7 +149,7 @@ void MessagesTile::markSeen(const std::string& id) {
     if (!t->capabilities.empty()) tell = t->capabilities.count("seen") > 0;
     else tell = health && health->capabilities.count("seen") > 0;
     if (!tell || !(t->lastTS > t->hubSeenTS.value_or(0))) return;
-    call(MessagesVerbs::seen(id, t->lastTS), std::nullopt, MessagesVerbs::requestTimeout,
+    feed->call(MessagesVerbs::seen(id, t->lastTS), std::nullopt, MessagesVerbs::requestTimeout,
          [id](std::int32_t status, std::string) {
              if (status != 0) Log::warn("messages: seen " + id + " \u2192 exit " + std::to_string(status));
          });
@@ -198,7 +201,7 @@ void MessagesTile::loadThread(const std::string& id) {
     std::optional<std::string> around = pendingReveal;
     if (around) aroundPinned = true;
     auto me = weak();
-    call(MessagesVerbs::messages(id, around), std::nullopt, MessagesVerbs::requestTimeout,
+    feed->call(MessagesVerbs::messages(id, around), std::nullopt, MessagesVerbs::requestTimeout,
          [me, id](std::int32_t status, std::string output) {
              auto t = me.lock();
              if (!t || t->closed || !t->current || *t->current != id) return;
@@ -278,6 +281,82 @@ bool MessagesTile::show(const std::string& id) {
     if (!thread(id)) return false;
     open(id);
     return true;
+}
+
+void MessagesTile::fail(std::int32_t status, const std::string& output, const std::string& doing) {
+    lastError = MessagesVerbs::failureText(doing, status, output);
+    Log::warn("messages: " + *lastError);
+    refreshInfo();
+}
+
+void MessagesTile::takeBatch(const std::vector<MessagesProvider::Typing>& typing,
+                             const std::vector<MessagesProvider::Event>& events) {
+    if (!typing.empty()) {
+        const double now = RunLoop::main().now();
+        for (const auto& t : typing) {
+            if (t.on) typingUntil[t.thread] = now + 6;
+            else typingUntil.erase(t.thread);
+        }
+        refreshTyping();
+        if (!typingTimer_ && !typingUntil.empty()) {
+            auto me = weak();
+            typingTimer_ = RunLoop::main().every(1, [me] {
+                if (auto t = me.lock(); t && !t->closed) t->refreshTyping();
+            });
+        }
+    }
+    if (events.empty()) return;
+    bool statusOfOpen = false, other = false;
+    std::set<std::string> ids;
+    for (const auto& e : events) {
+        ids.insert(e.thread);
+        if (e.name == "message_status") statusOfOpen = statusOfOpen || (current && e.thread == *current);
+        else other = true;
+    }
+    if (current && !aroundPinned && statusOfOpen) loadThread(*current);
+    if (other) changed(ids);
+}
+
+void MessagesTile::changed(const std::set<std::string>& ids) {
+    for (const auto& id : ids) typingUntil.erase(id);
+    if (!typingUntil.empty() || !typingText.empty()) refreshTyping();
+    reloadThreads(MessagesVerbs::reloadSources(ids));
+    if (current && !aroundPinned && (ids.empty() || ids.count(*current) || ids.count(""))) loadThread(*current);
+}
+
+void MessagesTile::refreshTyping() {
+    const double now = RunLoop::main().now();
+    for (auto it = typingUntil.begin(); it != typingUntil.end();)
+        it = it->second <= now ? typingUntil.erase(it) : std::next(it);
+    if (typingUntil.empty() && typingTimer_) {
+        RunLoop::main().cancel(typingTimer_);
+        typingTimer_ = 0;
+    }
+    std::string text;
+    if (current && typingUntil.count(*current)) {
+        const Thread* t = currentThread();
+        text = t ? (t->isGroup ? "Someone" : (t->name.empty() && t->handle ? *t->handle : t->name)) + " is typing\u2026"
+                 : (typingText.empty() ? "\u2026" : typingText);
+    }
+    if (text.empty() != typingText.empty()) {
+        typingText = text;
+        layoutViews();
+    } else {
+        typingText = text;
+        card->setNeedsDisplay();
+    }
+}
+
+nlohmann::json MessagesTile::summary() const {
+    auto rows = nlohmann::json::array();
+    for (const auto& t : threads)
+        rows.push_back({{"id", t.id},
+                        {"name", t.name},
+                        {"last_ts", t.lastTS},
+                        {"unread", unread(t)},
+                        {"can_reply", t.canReply},
+                        {"is_group", t.isGroup}});
+    return rows;
 }
 
 }  // namespace vorn

@@ -17,14 +17,14 @@ void StagedStrip::draw(GraphicsContext& ctx, const CGRect&) {
     const auto& palette = Theme::palette();
     const CGPoint origin = frame().origin;
     const auto chips = tile_->stagedChips();
-    for (size_t i = 0; i < chips.size() && i < tile_->staged.size(); ++i) {
+    for (size_t i = 0; i < chips.size() && i < tile_->outbox.staged().size(); ++i) {
         const CGRect chip = chips[i].offsetBy(-origin.x, -origin.y);
         ctx.setFillColor(Color::rgb(palette.band.r, palette.band.g, palette.band.b, 0.6));
         ctx.fill(Path::roundedRect(chip, 6));
         TextLayout::Options o;
         o.alignment = TextAlignment::center;
         o.width = chip.width();
-        drawText(ctx, AttributedString(Attachments::chipTitle(tile_->staged[i], i), TextAttributes(Font::system(12), toColor(palette.text))),
+        drawText(ctx, AttributedString(Attachments::chipTitle(tile_->outbox.staged()[i], i), TextAttributes(Font::system(12), toColor(palette.text))),
                  chip, o);
     }
 }

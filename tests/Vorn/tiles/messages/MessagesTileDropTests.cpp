@@ -66,12 +66,12 @@ TEST_F(MessagesTileDropTest, DroppedPicturesAndVideosAreStagedAndOtherFilesAndTe
         const auto out = drop(c.onReply ? onReply() : onCard(), c.board);
         EXPECT_EQ(out.performed, c.performed) << c.what;
         std::vector<std::string> endings;
-        for (const auto& s : tile->staged) endings.push_back(std::filesystem::path(s).extension().string());
+        for (const auto& s : tile->outbox.staged()) endings.push_back(std::filesystem::path(s).extension().string());
         EXPECT_EQ(endings, c.endings) << c.what;
     }
     EXPECT_EQ(tile->reply->string(), "") << "staging a drop types nothing";
     EXPECT_EQ(tile->stagedChips().size(), 5u) << "the strip shows every staged file";
-    const auto picture = Image::load(tile->staged[2]);
+    const auto picture = Image::load(tile->outbox.staged()[2]);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), (CGSize{6, 4}));
     EXPECT_EQ(picture->bitmap().pixel(3, 2).hex(), "#C80A0AFF");
@@ -87,13 +87,13 @@ TEST_F(MessagesTileDropTest, TheCardRefusesWhereFilesCannotBeSentAndTheReplyFiel
     out = drop(onReply(), files);
     EXPECT_TRUE(out.performed) << "the field's drop path took it, to say why";
     EXPECT_EQ(tile->noteText.value_or(""), kNoMedia);
-    EXPECT_TRUE(tile->staged.empty());
+    EXPECT_TRUE(tile->outbox.empty());
 
     tile->open("b");  // no replies at all
     tile->noteText.reset();
     EXPECT_EQ(drop(onCard(), files).operation, DragOperation::none);
     drop(onReply(), files);
-    EXPECT_TRUE(tile->staged.empty());
+    EXPECT_TRUE(tile->outbox.empty());
     EXPECT_FALSE(tile->noteText) << "a conversation without replies stays quiet";
 }
 
@@ -168,7 +168,7 @@ TEST_F(MessagesTileDropTest, CommandVStagesFilesFirstThenGuardsTextThenPastes) {
         tile->noteText.reset();
         tile->pasteIntoReply(c.option);
         EXPECT_EQ(tile->reply->string(), c.reply) << c.what;
-        EXPECT_EQ(tile->staged.size(), c.staged) << c.what;
+        EXPECT_EQ(tile->outbox.staged().size(), c.staged) << c.what;
         EXPECT_EQ(tile->noteText, c.note) << c.what;
     }
 }

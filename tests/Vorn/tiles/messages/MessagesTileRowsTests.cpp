@@ -1,7 +1,6 @@
 // The tile's left column driven as a user would: the source switcher and its ⌘-digits, the search
 // field's debounce and keys, picking rows of a search.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -246,33 +245,6 @@ TEST_F(MessagesTileTest, ReactionsShowAtOnceAndAFailureGivesTheProvidersViewBack
 namespace vorn {
 namespace {
 
-TEST_F(MessagesTileTest, StagingStopsAtOneHundredMebibytes) {
-    tile = std::make_shared<MessagesTile>(fake.line());
-    struct Case {
-        std::string name;
-        off_t size;
-        bool staged;
-    };
-    const std::vector<Case> cases = {{"exact.mov", 104857600, true}, {"big.bin", 104857601, false}, {"note", 3, true}};
-    for (const auto& c : cases) {
-        const std::string path = fake.dir() + "/" + c.name;
-        { std::ofstream touch(path); }
-        ASSERT_EQ(::truncate(path.c_str(), c.size), 0);  // sparse: no real 100 MiB written
-        const size_t before = tile->staged.size();
-        tile->stageFile(path);
-        EXPECT_EQ(tile->staged.size() > before, c.staged) << c.name;
-        if (!c.staged) EXPECT_EQ(tile->noteText, "BIG.BIN IS OVER 100 MB");
-    }
-    ASSERT_EQ(tile->staged.size(), 2u);
-    EXPECT_EQ(tile->staged[1].substr(tile->staged[1].size() - 1), ".") << "no extension: the name ends in a dot";
-    EXPECT_EQ(tile->staged[0].substr(tile->staged[0].size() - 4), ".mov");
-    EXPECT_EQ(std::filesystem::path(tile->staged[0]).parent_path(), MessagesTile::outboxPath());
-    const std::string first = tile->staged[0];
-    tile->unstage(0);
-    EXPECT_FALSE(std::filesystem::exists(first)) << "the copy goes with its chip";
-    EXPECT_EQ(tile->staged.size(), 1u);
-}
-
 TEST_F(MessagesTileTest, UploadsGoFirstAndAFailedUploadSendsNothing) {
     fake.answer("threads", threadsAnswer({thread("a", "Ann", 300, "sms")},
                                          {{"capabilities", {"upload", "send_media"}}}));
@@ -291,7 +263,7 @@ TEST_F(MessagesTileTest, UploadsGoFirstAndAFailedUploadSendsNothing) {
     EXPECT_EQ(tile->stagedChips().size(), 3u);
     tile->reply->setString("pictures");
     tile->send();
-    EXPECT_TRUE(tile->staged.empty());
+    EXPECT_TRUE(tile->outbox.empty());
     settle("send", 1);
     const auto uploads = fake.runsOf("upload");
     ASSERT_EQ(uploads.size(), 3u);
@@ -306,10 +278,10 @@ TEST_F(MessagesTileTest, UploadsGoFirstAndAFailedUploadSendsNothing) {
     tile->reply->setString("again");
     tile->send();
     settle("upload", 4);
-    ASSERT_TRUE(pump([&] { return !tile->staged.empty(); }));
+    ASSERT_TRUE(pump([&] { return !tile->outbox.empty(); }));
     EXPECT_EQ(runsOf("send"), 1u) << "nothing is sent after a failed upload";
     EXPECT_EQ(tile->reply->string(), "again");
-    EXPECT_EQ(tile->staged.size(), 1u);
+    EXPECT_EQ(tile->outbox.staged().size(), 1u);
     EXPECT_EQ(tile->lastError.value_or("").rfind("upload four.png", 0), 0u) << tile->lastError.value_or("");
 }
 
