@@ -65,7 +65,11 @@ X11Desk::X11Desk(RunLoop& main, std::unique_ptr<x11::X11Connection> connection)
       distributedCenter_(&main, NotificationCenter::Delivery::queued),
       icons_(*x_, x11::DesktopIcons::Places::fromEnvironment()),
       settings_(*x_, {[this](const std::string& theme) { icons_.setTheme(theme); }, [this] { followResources(); }}),
-      screenSaver_(*x_, [this](bool on) { distributedCenter_.post(on ? kScreensaverDidStart : kScreensaverDidStop); }),
+      screenSaver_(*x_,
+                   [this](bool on) {
+                       distributedCenter_.post(on ? kScreensaverDidStart : kScreensaverDidStop);
+                       displaySleep_.saverChanged(on);
+                   }),
       displaySleep_(main, *x_,
                     [this](bool asleep) {
                         workspaceCenter_.post(asleep ? NSWorkspaceScreensDidSleepNotification

@@ -25,7 +25,21 @@ void X11DisplaySleep::watchPower(std::weak_ptr<void> owner) {
         SystemLog::info("the display has no power saving (DPMS): its displays' sleep is not followed");
         return;
     }
-    timer_ = main_.everyAligned(kPowerPoll, [this, owner = std::move(owner)] {
+    owner_ = std::move(owner);
+    capable_ = true;
+}
+
+void X11DisplaySleep::saverChanged(bool on) {
+    if (!capable_) return;
+    main_.post([this, owner = owner_, on] {
+        if (auto held = owner.lock()) saverNow(on);
+    });
+}
+
+void X11DisplaySleep::saverNow(bool on) {
+    saverOn_ = on;
+    if (!on || timer_ || stopped_) return;
+    timer_ = main_.everyAligned(kPowerPoll, [this, owner = owner_] {
         if (auto held = owner.lock()) poll();
     });
     poll();
@@ -59,6 +73,12 @@ void X11DisplaySleep::poll() {
         std::free(answer);
         std::free(error);
         if (auto change = power_.read(info)) set(Source::power, *change);
+    }
+    // The saver ended and the monitors are on: nothing to ask until it runs again.
+    if (!saverOn_ && !(sources_ & unsigned(Source::power))) {
+        main_.cancel(timer_);
+        timer_ = 0;
+        return;
     }
     question_ = xcb_dpms_info(c).sequence;
     x_.flush();

@@ -1,8 +1,10 @@
 #pragma once
 // What has an X display's monitors asleep: the machine's sleep (told by the login manager) and their
 // own power saving (DPMS, where the server has it: a real Xorg). DPMS sends no event, so it is asked
-// every few seconds; the answer is taken on a later turn of the loop, never waited for. The displays
-// sleep while either holds them, and wake when neither does.
+// every few seconds, but only while the screen saver runs: the server powers the monitors down only
+// with its saver on (a power level other than on starts the saver), so with the saver off they are
+// on, and a desk in use asks nothing. The answer is taken on a later turn of the loop, never waited
+// for. The displays sleep while either holds them, and wake when neither does.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,9 +26,14 @@ public:
     X11DisplaySleep(const X11DisplaySleep&) = delete;
     X11DisplaySleep& operator=(const X11DisplaySleep&) = delete;
 
-    // Starts asking the displays' power saving, where the server has it; `owner` is what keeps this
-    // alive (a question due after it ended is not asked). Main loop only.
+    // Follows the displays' power saving, where the server has it: asked while the screen saver runs;
+    // `owner` is what keeps this alive (a question due after it ended is not asked). Main loop only.
     void watchPower(std::weak_ptr<void> owner);
+    // The screen saver came on or went off (any thread): the power saving is asked from then while it
+    // runs, and until an answer after it ended finds the monitors on.
+    void saverChanged(bool on);
+    // Whether the power saving is being asked now (main loop).
+    bool asking() const { return timer_ != 0; }
     // No more questions.
     void stop();
     // `source` holds the displays asleep, or lets them go.
@@ -35,6 +42,7 @@ public:
 
 private:
     void poll();
+    void saverNow(bool on);
 
     RunLoop& main_;
     X11Connection& x_;
@@ -42,6 +50,9 @@ private:
     DisplayPower power_;
     unsigned question_ = 0;  // the sequence of the question not answered yet; 0: none
     uint64_t timer_ = 0;
+    std::weak_ptr<void> owner_;
+    bool capable_ = false;  // the server has DPMS; set before the events are read
+    bool saverOn_ = false;
     bool stopped_ = false;
     std::atomic<unsigned> sources_{0};
 };

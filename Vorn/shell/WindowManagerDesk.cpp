@@ -48,6 +48,7 @@
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/DeskCommands.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -156,8 +157,9 @@ void WindowManagerDesk::start() {
     metrics_->wanted = [weak] {
         Metrics::Sampler::Parts parts{false, false, false, false, false, false};
         auto wm = weak.lock();
-        // A display asleep shows nothing: no readout is worth a reading then.
-        if (!wm || CGDisplayIsAsleep(CGMainDisplayID())) return parts;
+        // A display asleep, or a desk at rest (the screen saver or the lock over it), shows nothing:
+        // no readout is worth a reading then.
+        if (!wm || wm->dormant || CGDisplayIsAsleep(CGMainDisplayID())) return parts;
         bool plans = false;
         for (auto& [key, display] : wm->displays) {
             const ConsoleWindow::ShownReadouts shown = display->console().shownReadouts();
@@ -177,18 +179,22 @@ void WindowManagerDesk::start() {
         parts.temperature = parts.temperature || plans;
         return parts;
     };
-    // What shows them comes and goes: a console off screen (or on a sleeping display) stops its clock
-    // and data beat, and the sampler looks again, running no timer while no readout shows it.
+    // What shows them comes and goes: a console off screen (or on a sleeping display, or on a desk at
+    // rest) stops its clock and data beat, the rails' accents stand still while the desk rests, and
+    // the sampler looks again, running no timer while no readout shows it.
     Metrics::Sampler* sampler = metrics_.get();
     auto lookAgain = [weak, sampler] {
         if (auto wm = weak.lock()) {
-            const bool asleep = CGDisplayIsAsleep(CGMainDisplayID());
-            for (auto& [key, display] : wm->displays)
+            const bool asleep = wm->dormant || CGDisplayIsAsleep(CGMainDisplayID());
+            for (auto& [key, display] : wm->displays) {
                 display->console().setOffScreen(asleep || !display->console().isVisible());
+                display->rails().setResting(asleep);
+            }
         }
         sampler->readoutsChanged();
     };
     readings.shownChanged = lookAgain;
+    wm_->dormancy->restChanged = lookAgain;
     NotificationCenter& workspace = NSWorkspace::shared().notificationCenter();
     for (const char* name : {NSWorkspaceScreensDidSleepNotification, NSWorkspaceScreensDidWakeNotification})
         displaySleep_.push_back(workspace.observe(name, [lookAgain](const Notification&) { lookAgain(); }));

@@ -70,10 +70,25 @@ RailsWindow::RailsWindow(const NSScreen& screen, CGPoint origin)
     canvas()->layer()->insertSublayer(deckPlan_->root(), 0);
 
     timerLoop_ = &RunLoop::main();
+    startCycle();
+}
+
+void RailsWindow::startCycle() {
     std::weak_ptr<RailsWindow*> weak = alive_;
     cycleTimer_ = timerLoop_->every(kCyclePeriod, [weak] {
         if (auto self = weak.lock()) (*self)->cycleAccents();
     });
+}
+
+void RailsWindow::setResting(bool resting) {
+    if (resting == resting_) return;
+    resting_ = resting;
+    if (!resting) {
+        startCycle();
+        return;
+    }
+    if (cycleTimer_) timerLoop_->cancel(cycleTimer_);
+    cycleTimer_ = 0;
 }
 
 RailsWindow::~RailsWindow() {

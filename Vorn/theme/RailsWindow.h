@@ -35,6 +35,10 @@ public:
 
     // The 18 s step of the accent colours; nothing under Reduce Motion or while hidden.
     void cycleAccents();
+    // While the desk rests (its display asleep, the screen saver on, the desk dormant) the colours
+    // stand still, with no timer; they step on again from the wake.
+    void setResting(bool resting);
+    bool resting() const { return resting_; }
     int accentOffset() const { return accentOffset_; }
 
     const std::shared_ptr<Layer>& container() const { return container_; }
@@ -58,7 +62,10 @@ private:
     std::array<std::shared_ptr<ShapeLayer>, 5> segLayers_;
     std::shared_ptr<ShapeLayer> cutouts_;
     std::unique_ptr<DeckPlan> deckPlan_;
+    void startCycle();
+
     int accentOffset_ = 0;
+    bool resting_ = false;
     uint64_t cycleTimer_ = 0;
     RunLoop* timerLoop_ = nullptr;
     // The timer holds this weakly: a tick after the window is gone finds the token expired.

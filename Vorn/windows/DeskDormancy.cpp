@@ -34,6 +34,7 @@ void DeskDormancy::enterDormancy(const std::string& reason) {
     wm.dormant = true;
     Log::info("dormant: " + reason);
     publishMode();
+    if (restChanged) restChanged();
 }
 
 bool DeskDormancy::dormancySelfHeal() {
@@ -58,6 +59,7 @@ void DeskDormancy::exitDormancy(const std::string& reason) {
     wm.wokeAt = wm.loop().now();
     publishMode();
     Log::info("awake: " + reason + " — settling before reconcile");
+    if (restChanged) restChanged();
     std::weak_ptr<DeskCore> weak = wm.weakCore();
     const uint64_t generation = dormancyGeneration;
     wm.loop().after(kSettle, [weak, generation] {

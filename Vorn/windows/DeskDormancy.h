@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ public:
 
     void enterDormancy(const std::string& reason);
     void exitDormancy(const std::string& reason);
+    // Told once the desk went dormant or woke: what only a person at the desk sees (a clock, the
+    // readouts, a fade) stops while it rests, and shows the present again on the wake.
+    std::function<void()> restChanged;
     // The reconcile pass's dormancy self-heal: while dormant on an observable desk with no
     // screensaver running, input within the last 3 s ends dormancy. True when it ended it.
     bool dormancySelfHeal();

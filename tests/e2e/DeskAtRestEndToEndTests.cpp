@@ -194,18 +194,30 @@ struct DefaultDesk {
     }
 };
 
-TEST(DeskAtRestEndToEnd, TheMachineIsNotReadWhileTheDisplaySleeps) {
-    DefaultDesk desk;
-    RunningVorn& vorn = desk.vorn;
-    ASSERT_TRUE(desk.managing()) << vorn.log();
-    const std::string paused = "metrics: no readout on screen \u2014 the machine is not read";
-    const std::string again = "metrics: a readout on screen \u2014 reading the machine again";
-    EXPECT_EQ(vorn.log().find(paused), std::string::npos) << "the console's readouts are on screen";
+// A display nobody sees (asleep, or under the screen saver) has no readout worth a reading: the
+// machine is not read until it shows again.
+TEST(DeskAtRestEndToEnd, TheMachineIsNotReadWhileTheDisplaySleepsOrTheSaverRuns) {
+    const struct {
+        const char* what;
+        json rest, back;
+    } cases[] = {
+        {"the display's sleep", {{"cmd", "sleep"}}, {{"cmd", "wake"}}},
+        {"the screen saver", {{"cmd", "screensaver"}, {"running", true}}, {{"cmd", "screensaver"}, {"running", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DefaultDesk desk;
+        RunningVorn& vorn = desk.vorn;
+        ASSERT_TRUE(desk.managing()) << vorn.log();
+        const std::string paused = "metrics: no readout on screen \u2014 the machine is not read";
+        const std::string again = "metrics: a readout on screen \u2014 reading the machine again";
+        EXPECT_EQ(vorn.log().find(paused), std::string::npos) << "the console's readouts are on screen";
 
-    ASSERT_EQ(vorn.ask({{"cmd", "sleep"}}).value("ok", false), true);
-    EXPECT_TRUE(test::eventually([&] { return vorn.log().find(paused) != std::string::npos; }, 20)) << vorn.log();
-    ASSERT_EQ(vorn.ask({{"cmd", "wake"}}).value("ok", false), true);
-    EXPECT_TRUE(test::eventually([&] { return vorn.log().find(again) != std::string::npos; }, 20)) << vorn.log();
+        ASSERT_EQ(vorn.ask(c.rest).value("ok", false), true);
+        EXPECT_TRUE(test::eventually([&] { return vorn.log().find(paused) != std::string::npos; }, 20)) << vorn.log();
+        ASSERT_EQ(vorn.ask(c.back).value("ok", false), true);
+        EXPECT_TRUE(test::eventually([&] { return vorn.log().find(again) != std::string::npos; }, 20)) << vorn.log();
+    }
 }
 
 // The passes the sampler had made when it logged `line` for the `nth` time (0 first), once it has.

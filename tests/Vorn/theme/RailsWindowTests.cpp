@@ -115,6 +115,18 @@ TEST_F(RailsWindowTest, AccentsMoveOnEveryEighteenSecondsAndComeBackAfterFour) {
     loop.advance(18);
     EXPECT_EQ(rails->accentOffset(), 0) << "a hidden painting does not cycle";
 
+    // While the desk rests the accents stand still, with no timer left to wake the loop; from the
+    // wake they step on again.
+    rails->render(twoTiles(), Gaps{9, 18}, {}, true, false);
+    rails->setResting(true);
+    const size_t timers = loop.timerCount();
+    loop.advance(54);
+    EXPECT_EQ(rails->accentOffset(), 0) << "the accents stand still while the desk rests";
+    rails->setResting(false);
+    EXPECT_EQ(loop.timerCount(), timers + 1) << "the step's timer is back";
+    loop.advance(18);
+    EXPECT_EQ(rails->accentOffset(), 1);
+
     rails.reset();
     loop.advance(36);  // a late tick finds the window gone
 }
