@@ -227,6 +227,30 @@ double LinearFade::weight(double mediaTime) const {
     return whole > 0 ? std::clamp(at(mediaTime) / whole, 0.0, 1.0) : 1.0;
 }
 
+double LinearFade::nextStep(double mediaTime, double step) const {
+    if (mediaTime >= to) return to;
+    const double start = weight(mediaTime);
+    const auto far = [&](double t) { return std::abs(weight(t) - start) >= step; };
+    // The first of some even samples that is as far (a curve may turn back), then halves of the
+    // interval before it.
+    constexpr int kSamples = 64;
+    double before = mediaTime, after = to;
+    for (int i = 1; i <= kSamples; ++i) {
+        const double t = mediaTime + (to - mediaTime) * i / kSamples;
+        if (far(t)) {
+            after = t;
+            break;
+        }
+        before = t;
+    }
+    if (!far(after)) return to;
+    for (int i = 0; i < 30 && after - before > 1e-5; ++i) {
+        const double mid = (before + after) / 2;
+        (far(mid) ? after : before) = mid;
+    }
+    return after;
+}
+
 double reach(const Layer& root) {
     double r = own(root);
     for (const auto& s : root.sublayers()) r = std::max(r, reach(*s));

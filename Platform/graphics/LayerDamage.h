@@ -37,6 +37,10 @@ bool inPlace(const std::string& keyPath);
 constexpr double kSlowFadeFrameRate = 20;
 constexpr double kSlowestFadeFrameRate = 5;
 constexpr double kLargestFadeStep = 0.2;
+// A linear fade (below) is drawn when its picture has gone that far from the last frame, on a
+// frame of its own, not at a rate: the rails' 1.4 s accent step in 5 frames where its 7 frames a
+// second drew 10, the largest step the same.
+
 double slowFadeFrameRate(const Animation& fade);
 
 // A fade whose every frame is a blend of two pictures: every animation in a tree a basic fade of
@@ -52,6 +56,10 @@ struct LinearFade {
     TimingFunction curve;
     // How far a frame at `mediaTime` lies from the picture at `from` (0) to the one at `to` (1).
     double weight(double mediaTime) const;
+    // The first moment after `mediaTime` whose frame lies `step` further along (or back) than the
+    // frame at `mediaTime`; `to` when none before it does. Frames at these moments take steps of one
+    // size all along the curve, where frames at one rate take tiny steps where the curve is flat.
+    double nextStep(double mediaTime, double step) const;
     friend bool operator==(const LinearFade&, const LinearFade&) = default;
 };
 

@@ -37,7 +37,7 @@ void DisplayLink::arm() {
     const double rate = preferred_ > 0 ? std::min(preferred_, fps_) : fps_;
     double now = loop_.now();
     double frame = std::floor(now * rate + 1e-6) + 1;
-    double due = frame / rate;
+    double due = nextAt_ > now ? nextAt_ : frame / rate;
     std::weak_ptr<DisplayLink> weak = weak_from_this();
     timer_ = loop_.after(due - now, [weak, due] {
         if (auto self = weak.lock()) self->tick(due);
@@ -46,6 +46,7 @@ void DisplayLink::arm() {
 
 void DisplayLink::tick(double frameTime) {
     timer_ = 0;
+    nextAt_ = 0;
     if (paused_ || !valid_) return;
     timestamp_ = frameTime;
     auto keep = shared_from_this();  // the callback may drop the last outside reference
@@ -60,12 +61,22 @@ void DisplayLink::setPreferredFramesPerSecond(double fps) {
     const double wanted = std::isfinite(fps) && fps > 0 ? std::clamp(fps, 1.0, 1000.0) : 0;
     if (wanted == preferred_) return;
     preferred_ = wanted;
-    // A frame already set up falls on the new grid (a tick arms its own next frame when it ends).
-    if (timer_ && !inTick_) {
-        loop_.cancel(timer_);
-        timer_ = 0;
-        arm();
-    }
+    rearm();
+}
+
+void DisplayLink::rearm() {
+    // A frame already set up moves to the new time (a tick arms its own next frame when it ends).
+    if (!timer_ || inTick_) return;
+    loop_.cancel(timer_);
+    timer_ = 0;
+    arm();
+}
+
+void DisplayLink::setNextFrameAt(double loopTime) {
+    const double wanted = std::isfinite(loopTime) && loopTime > 0 ? loopTime : 0;
+    if (wanted == nextAt_) return;
+    nextAt_ = wanted;
+    rearm();
 }
 
 void DisplayLink::setPaused(bool paused) {

@@ -37,6 +37,10 @@ public:
     // below the display's rate (a slow fade needs fewer frames); 0 goes back to every frame.
     void setPreferredFramesPerSecond(double fps);
     double preferredFramesPerSecond() const { return preferred_; }
+    // The next frame at `loopTime` exactly, off the grid (an animation whose next step worth showing
+    // falls then, sooner or later than the grid's next frame); 0 or a time past goes back to the grid.
+    // Holds for that one frame.
+    void setNextFrameAt(double loopTime);
 
     bool isPaused() const { return paused_; }
     void setPaused(bool paused);
@@ -53,11 +57,14 @@ public:
 
 private:
     void arm();
+    // Moves a frame already set up to the time the rate or the moment asked for now gives.
+    void rearm();
     void tick(double frameTime);
 
     RunLoop& loop_;
     Callback callback_;
     double fps_;
+    double nextAt_ = 0;  // the next frame's time when set off the grid
     double duration_;
     double preferred_ = 0;
     double timestamp_ = 0;

@@ -606,6 +606,7 @@ void X11WindowServer::wakePresenter(bool soon) {
     if (!presenter_) return;
     // A change is shown on the display's next frame, whatever pace an animation set.
     presenter_->setPreferredFramesPerSecond(0);
+    presenter_->setNextFrameAt(0);
     if (!presenter_->isPaused() || presentPosted_) return;
     if (!soon || loop_.now() - lastPresent_ < presenter_->duration()) {
         presenter_->setPaused(false);
@@ -637,6 +638,10 @@ void X11WindowServer::presentDirty() {
     double now = currentMediaTime();
     // The pace of the next frame: the highest rate an animation under way needs (0: every frame).
     std::optional<double> pace;
+    // While every animation under way is a linear fade, the next frame is the first that one of them
+    // needs: when its picture has gone a step further than now.
+    std::optional<double> nextFade;
+    bool onlyFades = true;
     for (auto& [id, s] : surfaces_) {
         if (!s.dirty || !s.mapped) continue;
         s.dirty = false;
@@ -662,6 +667,12 @@ void X11WindowServer::presentDirty() {
         }
         const LayerDamage::Animated& moving = *s.walked;
         if (!moving.any) continue;
+        if (moving.places && moving.fade && now < moving.fade->to) {
+            const double at = moving.fade->nextStep(now, LayerDamage::kLargestFadeStep);
+            nextFade = std::min(nextFade.value_or(at), at);
+        } else {
+            onlyFades = false;
+        }
         if (moving.places) {
             const bool clean = !s.dirty;
             markingFade_ = true;
@@ -677,6 +688,7 @@ void X11WindowServer::presentDirty() {
         pace = pace && (*pace == 0 || moving.framesPerSecond == 0) ? 0 : std::max(pace.value_or(0), moving.framesPerSecond);
     }
     if (pace && presenter_) presenter_->setPreferredFramesPerSecond(*pace);
+    if (presenter_) presenter_->setNextFrameAt(pace && onlyFades && nextFade ? loop_.now() + (*nextFade - now) : 0);
     desk_->connection().flush();
 }
 

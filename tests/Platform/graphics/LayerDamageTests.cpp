@@ -376,5 +376,34 @@ TEST(LayerDamage, OneLinearFadeIsFoundOnlyWhileEveryAnimationKeepsItsClock) {
     EXPECT_FALSE(LayerDamage::animated(*root, 101.39995).fade);
 }
 
+// The moments a fade needs a frame at take steps of one size along its curve: where an ease in and
+// out is flat (its start and end) they lie further apart than in its middle, and the last is its end.
+TEST(LayerDamage, AFadesStepsAreOneSizeAllAlongItsCurve) {
+    const struct {
+        const char* what;
+        TimingFunction curve;
+        bool flatEnds;
+    } cases[] = {
+        {"linear", TimingFunction::named(TimingFunction::Name::linear), false},
+        {"ease in and out", TimingFunction::named(TimingFunction::Name::easeInEaseOut), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayerDamage::LinearFade fade{100, 101.4, 1.4, c.curve};
+        std::vector<double> at{fade.from};
+        while (at.back() < fade.to && at.size() < 20) at.push_back(fade.nextStep(at.back(), 0.2));
+        ASSERT_EQ(at.size(), 6u) << "five steps of a fifth";
+        EXPECT_EQ(at.back(), fade.to);
+        for (size_t i = 1; i + 1 < at.size(); ++i) {
+            EXPECT_NEAR(fade.weight(at[i]) - fade.weight(at[i - 1]), 0.2, 1e-3) << i;
+            EXPECT_LT(fade.weight(at[i] - 0.002) - fade.weight(at[i - 1]), 0.2) << i << ": the first moment that far";
+        }
+        if (c.flatEnds) EXPECT_GT(at[1] - at[0], 1.5 * (at[3] - at[2])) << "the flat start is crossed in one step";
+    }
+    LayerDamage::LinearFade fade{100, 101.4, 1.4, TimingFunction::named(TimingFunction::Name::linear)};
+    EXPECT_EQ(fade.nextStep(101.3, 0.2), fade.to) << "no step left before the end";
+    EXPECT_EQ(fade.nextStep(102, 0.2), fade.to) << "past the end";
+}
+
 }  // namespace
 }  // namespace vorn

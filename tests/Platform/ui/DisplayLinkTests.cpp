@@ -101,6 +101,50 @@ TEST_F(DisplayLinkTest, APreferredRatePacesTheTicksOnItsOwnGridUntilItIsDropped)
     EXPECT_EQ(loop.timerCount(), 1u);
 }
 
+// A frame asked for at a moment comes then, off the grid, sooner or later than the grid's next one,
+// from inside a tick or outside it; the frame after it is on the grid again, and 0 drops the moment.
+TEST_F(DisplayLinkTest, AFrameAskedForAtAMomentComesThenAndTheNextOnTheGrid) {
+    std::vector<double> asked;  // moments a tick asks for its next frame at, in turn
+    auto link = DisplayLink::make(
+        60,
+        [this, &asked](DisplayLink& l) {
+            stamps.push_back(l.timestamp());
+            if (!asked.empty()) {
+                l.setNextFrameAt(asked.front());
+                asked.erase(asked.begin());
+            }
+        },
+        loop);
+    link->setPreferredFramesPerSecond(5);
+    loop.advance(0.25);
+    ASSERT_EQ(stamps.size(), 1u);
+    const double first = stamps.back();
+    asked = {first + 0.4301, first + 0.5};  // later than the 5 a second grid's next frame, then sooner
+    loop.advance(0.2);                      // the grid's frame at first + 0.2 ticks and asks
+    ASSERT_EQ(stamps.size(), 2u);
+    loop.advance(0.2);
+    ASSERT_EQ(stamps.size(), 3u);
+    EXPECT_NEAR(stamps[2], first + 0.4301, 1e-9) << "later than the grid";
+    loop.advance(0.1);
+    ASSERT_EQ(stamps.size(), 4u);
+    EXPECT_NEAR(stamps[3], first + 0.5, 1e-9) << "sooner than the grid";
+    loop.advance(0.1);
+    ASSERT_EQ(stamps.size(), 5u);
+    EXPECT_NEAR(stamps[4] * 5, std::round(stamps[4] * 5), 1e-6) << "on the grid again";
+
+    // From outside a tick: the frame set up moves to the moment; 0 puts it back on the grid.
+    const double now = clock->now();
+    link->setNextFrameAt(now + 0.05);
+    loop.advance(0.06);
+    ASSERT_EQ(stamps.size(), 6u);
+    EXPECT_NEAR(stamps.back(), now + 0.05, 1e-9);
+    link->setNextFrameAt(clock->now() + 10);
+    link->setNextFrameAt(0);
+    loop.advance(0.2);
+    EXPECT_EQ(stamps.size(), 7u);
+    EXPECT_EQ(loop.timerCount(), 1u);
+}
+
 TEST_F(DisplayLinkTest, InvalidationStopsTicksForGoodAndReleasesTheCallback) {
     auto captured = std::make_shared<int>(0);
     std::weak_ptr<int> watch = captured;
