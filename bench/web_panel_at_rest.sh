@@ -69,12 +69,14 @@ tree() {
   echo "${pids[@]}"
 }
 # One line per process: pid, name, run time of all its threads in ns, context switches of all its threads.
+# (Printed as "%.0f": Debian's awk caps "%d" at 2^31 - 1, which would read every process past 2.1 s of
+# run time, vorn and the engine's browser among them, as the same figure at both ends of the watch.)
 measure() {
   local pid
   for pid in $(tree "$1"); do
     local ns sw name
-    ns=$(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d", n }')
-    sw=$(cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { printf "%d", n }')
+    ns=$(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%.0f", n }')
+    sw=$(cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { printf "%.0f", n }')
     name=$(tr '\0' ' ' </proc/"$pid"/cmdline 2>/dev/null | awk '{ n = $1; sub(/.*\//, "", n); t = ""; for (i = 2; i <= NF; i++) if ($i ~ /^--type=/) t = substr($i, 8); print n (t != "" ? ":" t : "") }')
     echo "$pid ${name:-?} ${ns:-0} ${sw:-0}"
   done
