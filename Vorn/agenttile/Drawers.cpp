@@ -75,7 +75,7 @@ void LinkTile::layoutStream(bool liveShown, bool animated, double seconds) {
     in.drawer = TileLayout::drawerAllowance(filesOpen, filesWidth);
     in.drawerWidth = filesWidth;
     in.filterOpen = filterOpen;
-    in.hailH = hailH;
+    in.hailH = hail_->hailH;
     in.clipShown = !clipStrip->isHidden();
     in.trayShown = !reviewTray->isHidden();
     in.badgeShown = !hailBadge->isHidden();

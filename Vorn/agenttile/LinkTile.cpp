@@ -48,14 +48,15 @@ LinkTile::LinkTile() : review_(std::make_unique<ReviewNotes>(*this)), ideas_(std
       laneOps_(std::make_unique<LaneOps>(*this)),
       ends_(std::make_unique<EndRestart>(*this)),
       screens_(std::make_unique<ScreenPrompts>(*this)),
-      answers_(std::make_unique<QuestionAnswers>(*this)) {}
+      answers_(std::make_unique<QuestionAnswers>(*this)),
+      hail_(std::make_unique<HailLine>(*this)),
+      sender_(std::make_unique<HailSender>(*this)) {}
 
 LinkTile::~LinkTile() {
     keys_.remove();
     if (themeObserver) NotificationCenter::defaultCenter().removeObserver(themeObserver);
     if (timer) RunLoop::main().cancel(timer);
     if (flashReset) RunLoop::main().cancel(flashReset);
-    for (const auto& h : held) RunLoop::main().cancel(h.timer);
 }
 
 std::shared_ptr<LinkTile> LinkTile::make() {
@@ -154,7 +155,7 @@ void LinkTile::build() {
     hailField->textColor = toColor(Theme::palette().text);
     hailField->usesSingleLineMode = false;
     hailField->maximumNumberOfLines = 0;
-    hailField->delegate = this;
+    hailField->delegate = hail_.get();
     card->addSubview(hailField);
     window->initialFirstResponder = hailField.get();
 
@@ -317,8 +318,7 @@ void LinkTile::close() {
     themeObserver = 0;
     if (timer) RunLoop::main().cancel(timer);
     timer = 0;
-    for (auto& h : held) RunLoop::main().cancel(h.timer);
-    held.clear();
+    hail_->dropHeld();
     // A capture in flight lets go of the microphone with its tile.
     if (talk_) talk_->close();
     for (auto& s : sessions)

@@ -11,10 +11,11 @@
 // the tile weakly and acts on the tab it was meant for (tabs are known by their pill key, never by a
 // pid alone: remote pids and lanes without an agent pid collide).
 //
-// The operations live in files named after them: TabSwitch, Refresh, Linking, HailSubmit, HailSend,
-// Drawers. The screen prompts (ScreenPrompts), the answers (QuestionAnswers), the ends and restarts
-// (EndRestart), the remote tabs (RemoteTabs), the agents menu (AgentsMenuView), the voice (PushToTalk), the mode, effort and model
-// (ModeEffortModel), the review notes (ReviewNotes), the clipboard strip (ClipStrip), the ideas
+// The operations live in files named after them: TabSwitch, Refresh, Linking, Drawers. The prompt
+// line (HailLine), the sending (HailSender), the screen prompts (ScreenPrompts), the answers
+// (QuestionAnswers), the ends and restarts (EndRestart), the remote tabs (RemoteTabs), the agents
+// menu (AgentsMenuView), the voice (PushToTalk), the mode, effort and model (ModeEffortModel), the
+// review notes (ReviewNotes), the clipboard strip (ClipStrip), the ideas
 // drawer's slot (ThoughtsSlot), the subagent drill (SubagentDrill), the slash commands (SlashLine), the
 // command line's lane ops (LaneOps) and the key monitors (TileKeyMonitors) are components the tile
 // owns, each made with it; the motion is TileMotion's.
@@ -36,6 +37,8 @@
 #include "Vorn/agenttile/AgentsMenuView.h"
 #include "Vorn/agenttile/ClipStrip.h"
 #include "Vorn/agenttile/EndRestart.h"
+#include "Vorn/agenttile/HailLine.h"
+#include "Vorn/agenttile/HailSender.h"
 #include "Vorn/agenttile/LaneOps.h"
 #include "Vorn/agenttile/ModeEffortModel.h"
 #include "Vorn/agenttile/PushToTalk.h"
@@ -93,29 +96,13 @@ class TermFrameView;
 class View;
 class Window;
 
-class LinkTile : public std::enable_shared_from_this<LinkTile>, public TextFieldDelegate {
+class LinkTile : public std::enable_shared_from_this<LinkTile> {
 public:
     // One tab.
     using Session = TileSession;
 
-    // A prompt held back during the take-back window.
-    struct Held {
-        uint64_t serial = 0;
-        std::string text;
-        std::string key;   // the tab's pill key
-        std::string name;
-        uint64_t timer = 0;
-        std::optional<SlashCommand> command;
-    };
-
-    // A question waiting for a typed answer: the lane it came from and its request id.
-    struct TypedAnswer {
-        std::string laneId;
-        std::string requestId;
-    };
-
     static std::shared_ptr<LinkTile> make();
-    ~LinkTile() override;
+    ~LinkTile();
     LinkTile(const LinkTile&) = delete;
     LinkTile& operator=(const LinkTile&) = delete;
 
@@ -153,19 +140,10 @@ public:
     std::optional<size_t> indexByKey(const std::string& key) const;
 
     // ---- Prompt line state.
-    std::vector<Held> held;
-    uint64_t heldSerial = 0;
-    std::map<std::string, std::string> lastHail;  // by pill key
-    std::optional<std::string> clearedHail;
-    std::optional<Date> escArmedUntil;
-    std::optional<Date> multiLineConfirmUntil;
-    std::optional<Date> lastCtrlC;
-    std::optional<TypedAnswer> typedAnswer;
     std::optional<std::string> ghost;
     std::optional<std::string> lastPrompt;
     std::string placeholder;  // what the prompt field shows while empty
     uint64_t flashReset = 0;
-    double hailH = 34;
     std::string lastHostText;
 
     // ---- Refresh cycle.
@@ -269,25 +247,26 @@ public:
     static std::optional<AgentRecord> record(int64_t pid);
     void refreshLinks();
 
-    // ---- Prompt line (HailSubmit.cpp).
-    bool doCommandBySelector(TextField& field, const std::string& selector) override;
-    void controlTextDidChange(TextField& field) override;
-    void submitHail();
-    void hailEscape();
-    bool recallHail();
-    void fitHail();
-    void layoutHail();
-    static double hailZire();
-    void setHailText(const std::string& text);
-    std::string hailText() const;
+    // ---- The prompt line (made with the tile): its field's commands, the held prompts, the layout.
+    HailLine& hail() const { return *hail_; }
+    void submitHail() { hail_->submitHail(); }
+    void hailEscape() { hail_->hailEscape(); }
+    bool recallHail() { return hail_->recallHail(); }
+    void fitHail() { hail_->fitHail(); }
+    void layoutHail() { hail_->layoutHail(); }
+    void setHailText(const std::string& text) { hail_->setHailText(text); }
+    std::string hailText() const { return hail_->hailText(); }
 
-    // ---- Sending (HailSend.cpp).
-    void sendHail(const std::string& text, std::optional<int> at = std::nullopt,
-                  std::function<void(bool)> done = nullptr);
-    void interrupt(const Session& tab);
-    void ctrlC();
-    void sendKeys(const Bytes& bytes, std::optional<std::string> key = std::nullopt,
-                  std::function<void(bool)> done = nullptr);
+    // ---- Sending to the tabs (made with the tile).
+    HailSender& sender() const { return *sender_; }
+    void sendHail(const std::string& text, std::optional<int> at = std::nullopt, std::function<void(bool)> done = nullptr) {
+        sender_->sendHail(text, at, std::move(done));
+    }
+    void interrupt(const Session& tab) { sender_->interrupt(tab); }
+    void ctrlC() { sender_->ctrlC(); }
+    void sendKeys(const Bytes& bytes, std::optional<std::string> key = std::nullopt, std::function<void(bool)> done = nullptr) {
+        sender_->sendKeys(bytes, std::move(key), std::move(done));
+    }
 
     // ---- Ending and restarting (made with the tile); removing a tab is the tabs' (TabSwitch.cpp).
     EndRestart& ends() const { return *ends_; }
@@ -365,17 +344,16 @@ public:
 
 
 private:
+    friend class HailLine;
     friend class RemoteTabs;
     friend class ScreenPrompts;
     friend class SubagentDrill;
     LinkTile();
     void build();
-    std::optional<std::string> readOnlyRefusal(const Session& tab) const;
     void refreshTab(Session& tab, const std::map<int64_t, std::pair<std::vector<std::string>, std::vector<std::string>>>& bg);
     void refreshCurrent(Session& tab);
     void laneTranscript(Session& tab);
     void localTranscript(Session& tab);
-    void sendHeld(uint64_t serial);
     bool atBottom() const;
     // After a relayout that is no news in the transcript: back at the end when the reader was there.
     void keepEnd(bool wasAtBottom);
@@ -394,6 +372,8 @@ private:
     std::unique_ptr<EndRestart> ends_;
     std::unique_ptr<ScreenPrompts> screens_;
     std::unique_ptr<QuestionAnswers> answers_;
+    std::unique_ptr<HailLine> hail_;
+    std::unique_ptr<HailSender> sender_;
     TileKeyMonitors keys_;
 };
 

@@ -86,7 +86,7 @@ void QuestionAnswers::answer(int code) {
         case K::picker: return screens.pickerAnswer(code);
         case K::screen: return screens.screenAnswer(code);
         case K::laneType:
-            tile_.typedAnswer = LinkTile::TypedAnswer{tab->lane->id, plan.requestId};
+            tile_.sender().typedAnswer = HailSender::TypedAnswer{tab->lane->id, plan.requestId};
             tile_.setPlaceholder("TYPE YOUR ANSWER \u00B7 \u21B5 SENDS IT");
             if (tile_.window) tile_.window->makeFirstResponder(tile_.hailField.get());
             return;

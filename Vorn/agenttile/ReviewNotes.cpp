@@ -11,6 +11,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
+#include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Window.h"
@@ -59,12 +60,32 @@ void ReviewNotes::openNote(const DiffRef& ref, const CGRect& rect) {
     field->usesSingleLineMode = false;
     field->maximumNumberOfLines = 0;
     field->placeholderString = "NOTE ON THIS LINE  \u00B7  \u23CE ADD  \u00B7  \u2318\u23CE SEND NOW  \u00B7  ESC";
-    field->delegate = &tile_;
+    field->delegate = this;
     tile_.stream->addSubview(field);
     field_ = field;
     ref_ = ref;
     if (tile_.window) tile_.window->makeFirstResponder(field.get());
 }
+
+bool ReviewNotes::doCommandBySelector(TextField& field, const std::string& selector) {
+    if (!field_ || &field != field_.get()) return false;
+    const std::string command = !selector.empty() && selector.back() == ':' ? selector.substr(0, selector.size() - 1) : selector;
+    if (command == "insertNewline") {
+        addNote((field_->modifiersNow() & NSEventModifierFlagCommand) != 0);
+        return true;
+    }
+    if (command == "cancelOperation") {
+        closeNote();
+        return true;
+    }
+    if (command == "insertNewlineIgnoringFieldEditor" || command == "insertLineBreak") {
+        field_->insertText("\n");
+        return true;
+    }
+    return false;
+}
+
+void ReviewNotes::controlTextDidChange(TextField& field) { tile_.hail().controlTextDidChange(field); }
 
 void ReviewNotes::closeNote() {
     if (field_) {

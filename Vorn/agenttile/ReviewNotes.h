@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/graphics/Geometry.h"
+#include "Platform/ui/TextField.h"
 #include "Vorn/base/CommandResult.h"
 #include "VornCore/agenttile/StyledText.h"
 #include "VornCore/transcripts/Review.h"
@@ -20,11 +21,17 @@ class LinkTile;
 class Menu;
 class NoteField;
 
-class ReviewNotes {
+class ReviewNotes : public TextFieldDelegate {
 public:
     explicit ReviewNotes(LinkTile& tile) : tile_(tile) {}
     ReviewNotes(const ReviewNotes&) = delete;
     ReviewNotes& operator=(const ReviewNotes&) = delete;
+
+    // The note editor's keys: Return adds (Command-Return sends them all), Esc closes, the line-break
+    // commands break the line.
+    bool doCommandBySelector(TextField& field, const std::string& selector) override;
+    // Typing in a note counts as editing the prompt line (a voice prompt waiting to go stops).
+    void controlTextDidChange(TextField& field) override;
 
     // The open note editor, or none.
     const std::shared_ptr<NoteField>& editor() const { return field_; }

@@ -72,7 +72,8 @@ void LinkTile::switchTo(int i) {
     drill_->drop();
     // A switch ends the voice auto-send and a pending typed answer's binding to another lane.
     if (talk_) talk_->cancelAutoSend();
-    if (typedAnswer && (!tab.lane || tab.lane->id != typedAnswer->laneId)) typedAnswer.reset();
+    auto& typed = sender_->typedAnswer;
+    if (typed && (!tab.lane || tab.lane->id != typed->laneId)) typed.reset();
     if (flashReset) RunLoop::main().cancel(flashReset);
     flashReset = 0;
     restPlaceholder();

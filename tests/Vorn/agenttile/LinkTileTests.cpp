@@ -68,7 +68,7 @@ struct LaneFixture {
     }
     void type(const std::string& text) {
         tile->hailField->setStringValue(text);
-        tile->controlTextDidChange(*tile->hailField);
+        tile->hail().controlTextDidChange(*tile->hailField);
     }
     bool shows(const std::string& text) {
         return home.until([&] { return hasText(tile->stream->items, text); });
@@ -103,7 +103,7 @@ TEST(HailSend, PromptReachesTheLaneAndItsAnswerShows) {
     LaneFixture f;
     ASSERT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", true));
     f.type("hello");
-    EXPECT_TRUE(f.tile->doCommandBySelector(*f.tile->hailField, "insertNewline:"));
+    EXPECT_TRUE(f.tile->hail().doCommandBySelector(*f.tile->hailField, "insertNewline:"));
     EXPECT_EQ(f.tile->hailText(), "");
     EXPECT_EQ(f.tile->placeholder, "SAID TO FIX\u00B7S");
     // The fake agent answers with the byte count of what it got.
@@ -118,14 +118,14 @@ TEST(HailLine, HeldSendsTakeBackAndGoneTabs) {
     f.tile->submitHail();
     f.type("two");
     f.tile->submitHail();
-    EXPECT_EQ(f.tile->held.size(), 2u);
+    EXPECT_EQ(f.tile->hail().held.size(), 2u);
     EXPECT_EQ(f.tile->placeholder, "SENDING TO FIX\u00B7S IN 0 S \u00B7 ESC TAKES IT BACK");
     // Esc takes back the newest; the older one still goes.
     f.tile->hailEscape();
     EXPECT_EQ(f.tile->hailText(), "two");
-    EXPECT_EQ(f.tile->held.size(), 1u);
+    EXPECT_EQ(f.tile->hail().held.size(), 1u);
     EXPECT_TRUE(f.shows("got 3 bytes")) << f.home.log();
-    EXPECT_TRUE(f.tile->held.empty());
+    EXPECT_TRUE(f.tile->hail().held.empty());
 
     // Up in the empty field recalls what was sent to this tab; Esc with text clears it.
     f.tile->hailEscape();
@@ -137,7 +137,7 @@ TEST(HailLine, HeldSendsTakeBackAndGoneTabs) {
     f.type("three");
     f.tile->submitHail();
     f.tile->unlink(0);
-    EXPECT_TRUE(f.home.until([&] { return f.tile->held.empty(); }));
+    EXPECT_TRUE(f.home.until([&] { return f.tile->hail().held.empty(); }));
     EXPECT_EQ(f.tile->hailText(), "three");
     EXPECT_EQ(f.tile->placeholder, "FIX\u00B7S IS GONE \u2014 NOT SENT");
 }
@@ -507,7 +507,7 @@ TEST(SlashLine, MenuFadesInOnceAndHidesAfterTheCommandWord) {
     tile->slashLine().commands = {{"review", "Review a change"}, {"resume", "Resume a session"}, {"model", "Pick a model"}};
     auto type = [&](const std::string& text) {
         tile->hailField->setStringValue(text);
-        tile->controlTextDidChange(*tile->hailField);
+        tile->hail().controlTextDidChange(*tile->hailField);
     };
     auto& menu = *tile->slashMenu;
     type("/re");
@@ -534,7 +534,7 @@ TEST(SlashLine, MenuLeavesTheClipboardLineInSight) {
     tile->slashLine().commands = {{"review", "Review a change"}, {"resume", "Resume a session"}};
     auto type = [&](const std::string& text) {
         tile->hailField->setStringValue(text);
-        tile->controlTextDidChange(*tile->hailField);
+        tile->hail().controlTextDidChange(*tile->hailField);
     };
     auto& menu = *tile->slashMenu;
     auto clear = [&](const View& strip) { return menu.frame().maxY() <= strip.frame().minY(); };
@@ -571,7 +571,7 @@ TEST(VoiceGhostClip, GhostOfferedAndTakenAndClipboardStrip) {
     tile->refresh();
     EXPECT_EQ(asked, std::vector<std::string>{"0a1b2c3d"});
     EXPECT_EQ(tile->placeholder, "\u21B9 run the tests   \u00B7   TAB TAKES IT");
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->hailField, "insertTab:"));
+    EXPECT_TRUE(tile->hail().doCommandBySelector(*tile->hailField, "insertTab:"));
     EXPECT_EQ(tile->hailText(), "run the tests");
     tile->setHailText("");
     tile->switchTo(1);  // a Terminal window's tab: its screen is not read for a ghost

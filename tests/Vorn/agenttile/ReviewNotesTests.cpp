@@ -102,15 +102,15 @@ TEST_F(ReviewNotes, EditorKeysTrayPerTabAndSendingThemAll) {
     tile->review().openNote(ref, CGRect(10, 200, 300, 18));
     EXPECT_EQ(first->superview(), nullptr);
     tile->review().editor()->setStringValue("dropped");
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->review().editor(), "cancelOperation:"));
+    EXPECT_TRUE(tile->review().doCommandBySelector(*tile->review().editor(), "cancelOperation:"));
     EXPECT_FALSE(tile->review().editor());
     EXPECT_FALSE(tile->review().any());
 
     // Return adds; an Option-Return line break stays in the note.
     tile->review().openNote(ref, CGRect(10, 100, 300, 18));
     tile->review().editor()->setStringValue("one");
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->review().editor(), "insertNewlineIgnoringFieldEditor:"));
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->review().editor(), "insertNewline:"));
+    EXPECT_TRUE(tile->review().doCommandBySelector(*tile->review().editor(), "insertNewlineIgnoringFieldEditor:"));
+    EXPECT_TRUE(tile->review().doCommandBySelector(*tile->review().editor(), "insertNewline:"));
     ASSERT_EQ(notes(4242).size(), 1u);
     EXPECT_EQ(notes(4242)[0].note, "one");
     EXPECT_FALSE(tile->reviewTray->isHidden());

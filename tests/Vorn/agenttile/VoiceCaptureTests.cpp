@@ -112,7 +112,7 @@ TEST_F(VoiceGhostClipMic, ClickListensToThePauseAndEditsOrSwitchesCancelTheSend)
             tile->switchTo(1);
         } else {
             tile->hailField->setStringValue("please run the tests now");
-            tile->controlTextDidChange(*tile->hailField);
+            tile->hail().controlTextDidChange(*tile->hailField);
         }
         later(2.0);
         EXPECT_TRUE(typed.empty());
@@ -194,7 +194,7 @@ TEST_F(VoiceGhostClipMic, EscCancelsAndTheCaptureShowsItsLevelAndWarning) {
     EXPECT_DOUBLE_EQ(VoiceLevel::level(VoiceLevel::Source::mic), 0.5);
     ASSERT_TRUE(pump([&] { return tile->placeholder.find("SILENCE") != std::string::npos; }));
     EXPECT_EQ(tile->placeholder, "THE MIC HEARS ONLY SILENCE \u00B7 CHECK THE INPUT DEVICE \u00B7 STILL LISTENING");
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->hailField, "cancelOperation:"));
+    EXPECT_TRUE(tile->hail().doCommandBySelector(*tile->hailField, "cancelOperation:"));
     EXPECT_EQ(tile->placeholder, "VOICE CANCELLED");
     EXPECT_EQ(tile->talk().mode(), Mode::idle);
     EXPECT_EQ(tile->talk().pill().state(), State::rest);
@@ -204,7 +204,7 @@ TEST_F(VoiceGhostClipMic, EscCancelsAndTheCaptureShowsItsLevelAndWarning) {
     EXPECT_EQ(tile->placeholder, "VOICE CANCELLED") << "a cancelled capture reports nothing";
     // Esc without a capture is the prompt line's own Esc again.
     tile->setHailText("draft");
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->hailField, "cancelOperation:"));
+    EXPECT_TRUE(tile->hail().doCommandBySelector(*tile->hailField, "cancelOperation:"));
     EXPECT_EQ(tile->hailText(), "");
 }
 

@@ -1,6 +1,8 @@
 // Sending to a tab: a prompt over its lane, into its holder's terminal or through an AppleScript to
 // Terminal or iTerm2; an interrupt; Control-C; raw key bytes. Nothing is reported as sent that was
 // not: a read-only or closed lane and a missing window-manager callback say so.
+#include "Vorn/agenttile/HailSender.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include <nlohmann/json.hpp>
@@ -16,26 +18,26 @@
 
 namespace vorn {
 
-std::optional<std::string> LinkTile::readOnlyRefusal(const Session& tab) const {
-    switch (SendRoute::hail(facts(tab))) {
+std::optional<std::string> HailSender::readOnlyRefusal(const TileSession& tab) const {
+    switch (SendRoute::hail(tile_.facts(tab))) {
         case SendRoute::Route::readOnly: return "READ-ONLY \u00B7 " + UnicodeText::upper(tab.name) + " \u00B7 NOT SENT";
         case SendRoute::Route::unconnected: return UnicodeText::upper(tab.name) + " \u00B7 LANE CLOSED \u00B7 NOT SENT";
         default: return std::nullopt;
     }
 }
 
-void LinkTile::sendHail(const std::string& text, std::optional<int> at, std::function<void(bool)> done) {
-    const int index = at.value_or(current);
-    if (index < 0 || index >= int(sessions.size())) return;
-    Session& tab = sessions[size_t(index)];
-    const TabFacts f = facts(tab);
+void HailSender::sendHail(const std::string& text, std::optional<int> at, std::function<void(bool)> done) {
+    const int index = at.value_or(tile_.current);
+    if (index < 0 || index >= int(tile_.sessions.size())) return;
+    TileSession& tab = tile_.sessions[size_t(index)];
+    const TabFacts f = tile_.facts(tab);
     auto finish = [done](bool ok) {
         if (done) done(ok);
     };
     switch (SendRoute::hail(f)) {
         case SendRoute::Route::readOnly:
         case SendRoute::Route::unconnected:
-            flash(*readOnlyRefusal(tab));
+            tile_.flash(*readOnlyRefusal(tab));
             return finish(false);
         case SendRoute::Route::lane: {
             // A typed answer goes only to the lane and question it was asked for, while still pending.
@@ -44,25 +46,25 @@ void LinkTile::sendHail(const std::string& text, std::optional<int> at, std::fun
                 const std::string request = typedAnswer->requestId;
                 typedAnswer.reset();
                 tab.lane->answer(request, text);
-                flash("ANSWERED \u00B7 " + UnicodeText::upper(text));
+                tile_.flash("ANSWERED \u00B7 " + UnicodeText::upper(text));
             } else {
                 if (typedAnswer && (!pending || pending->requestId != typedAnswer->requestId)) typedAnswer.reset();
                 tab.lane->say(text);
-                flash("SAID TO " + tab.name);
+                tile_.flash("SAID TO " + tab.name);
             }
             return finish(true);
         }
         case SendRoute::Route::holder: {
-            const bool sent = onHailHolder && onHailHolder(tab.host.text, text);
-            flash(sent ? "HAILED " + tab.name : "HAIL " + tab.name + " \u00B7 NOT SENT");
+            const bool sent = tile_.onHailHolder && tile_.onHailHolder(tab.host.text, text);
+            tile_.flash(sent ? "HAILED " + tab.name : "HAIL " + tab.name + " \u00B7 NOT SENT");
             return finish(sent);
         }
         case SendRoute::Route::script:
         case SendRoute::Route::tellUser: {
-            flash("HAILING " + tab.name + "\u2026");
+            tile_.flash("HAILING " + tab.name + "\u2026");
             const std::string name = tab.name;
             const std::string label = TabRules::hostLabel(tab.host);
-            std::weak_ptr<LinkTile> weak = weak_from_this();
+            std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
             TerminalLink::send(text, tab.host, [weak, name, label, done](std::string result) {
                 if (auto t = weak.lock())
                     t->flash(result == "ok" ? "HAILED " + name + " \u00B7 " + label : "HAIL FAILED \u00B7 " + result);
@@ -74,47 +76,47 @@ void LinkTile::sendHail(const std::string& text, std::optional<int> at, std::fun
     }
 }
 
-void LinkTile::interrupt(const Session& tab) {
+void HailSender::interrupt(const TileSession& tab) {
     const std::string name = UnicodeText::upper(tab.name);
-    switch (SendRoute::interrupt(facts(tab))) {
-        case SendRoute::Route::readOnly: flash("READ-ONLY \u00B7 CAN'T INTERRUPT " + name); return;
-        case SendRoute::Route::unconnected: flash(name + " \u00B7 LANE CLOSED \u00B7 NOT INTERRUPTED"); return;
+    switch (SendRoute::interrupt(tile_.facts(tab))) {
+        case SendRoute::Route::readOnly: tile_.flash("READ-ONLY \u00B7 CAN'T INTERRUPT " + name); return;
+        case SendRoute::Route::unconnected: tile_.flash(name + " \u00B7 LANE CLOSED \u00B7 NOT INTERRUPTED"); return;
         case SendRoute::Route::lane:
             tab.lane->lastRefusal.reset();
             tab.lane->send(nlohmann::json{{"op", "interrupt"}});
-            flash("INTERRUPTED " + name);
+            tile_.flash("INTERRUPTED " + name);
             Log::info("link: interrupt \u2192 " + tab.name + " (lane)");
             return;
         case SendRoute::Route::tellUser:
-        case SendRoute::Route::script: flash("PRESS ESC IN " + name + "'S OWN TERMINAL TO INTERRUPT IT"); return;
+        case SendRoute::Route::script: tile_.flash("PRESS ESC IN " + name + "'S OWN TERMINAL TO INTERRUPT IT"); return;
         case SendRoute::Route::holder: {
-            const bool sent = onKeysHolder && onKeysHolder(tab.host.text, Bytes{27});
-            flash(sent ? "INTERRUPTED " + name : "INTERRUPT " + name + " \u00B7 NOT SENT");
+            const bool sent = tile_.onKeysHolder && tile_.onKeysHolder(tab.host.text, Bytes{27});
+            tile_.flash(sent ? "INTERRUPTED " + name : "INTERRUPT " + name + " \u00B7 NOT SENT");
             if (sent) Log::info("link: interrupt \u2192 " + tab.name + " (Esc to holder)");
             return;
         }
     }
 }
 
-void LinkTile::ctrlC() {
-    auto* tab = currentTab();
+void HailSender::ctrlC() {
+    auto* tab = tile_.currentTab();
     if (!tab) return;
     const Date now = std::chrono::system_clock::now();
-    if (HailWindows::ctrlCEnds(lastCtrlC, now)) {
-        lastCtrlC.reset();
-        return ends_->confirmEnd(current, false, true);
+    if (HailWindows::ctrlCEnds(lastCtrlC_, now)) {
+        lastCtrlC_.reset();
+        return tile_.ends().confirmEnd(tile_.current, false, true);
     }
-    lastCtrlC = now;
+    lastCtrlC_ = now;
     const std::string name = tab->name;
-    switch (SendRoute::ctrlC(facts(*tab))) {
-        case SendRoute::Route::readOnly: flash(name + " IS READ-ONLY HERE"); return;
-        case SendRoute::Route::unconnected: flash(name + " \u00B7 LANE CLOSED \u00B7 NOT INTERRUPTED"); return;
+    switch (SendRoute::ctrlC(tile_.facts(*tab))) {
+        case SendRoute::Route::readOnly: tile_.flash(name + " IS READ-ONLY HERE"); return;
+        case SendRoute::Route::unconnected: tile_.flash(name + " \u00B7 LANE CLOSED \u00B7 NOT INTERRUPTED"); return;
         case SendRoute::Route::lane:
             tab->lane->send(nlohmann::json{{"op", "interrupt"}});
-            flash("^C \u00B7 INTERRUPTED " + name + " \u00B7 ^C AGAIN TO END");
+            tile_.flash("^C \u00B7 INTERRUPTED " + name + " \u00B7 ^C AGAIN TO END");
             return;
         default: {
-            std::weak_ptr<LinkTile> weak = weak_from_this();
+            std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
             sendKeys(Bytes{27}, std::nullopt, [weak, name](bool ok) {
                 if (auto t = weak.lock())
                     t->flash(ok ? "^C \u00B7 INTERRUPTED " + name + " \u00B7 ^C AGAIN TO END" : "^C \u00B7 INTERRUPT FAILED");
@@ -123,14 +125,14 @@ void LinkTile::ctrlC() {
     }
 }
 
-void LinkTile::sendKeys(const Bytes& bytes, std::optional<std::string> key, std::function<void(bool)> done) {
+void HailSender::sendKeys(const Bytes& bytes, std::optional<std::string> key, std::function<void(bool)> done) {
     auto finish = [done](bool ok) {
         if (done) done(ok);
     };
-    Session* tab = key ? tabByKey(*key) : currentTab();
+    TileSession* tab = key ? tile_.tabByKey(*key) : tile_.currentTab();
     if (!tab) return finish(false);
-    switch (SendRoute::keys(facts(*tab))) {
-        case SendRoute::Route::holder: return finish(onKeysHolder && onKeysHolder(tab->host.text, bytes));
+    switch (SendRoute::keys(tile_.facts(*tab))) {
+        case SendRoute::Route::holder: return finish(tile_.onKeysHolder && tile_.onKeysHolder(tab->host.text, bytes));
         case SendRoute::Route::script:
             TerminalLink::keys(tab->host, bytes, [done](const std::string& result) {
                 if (done) done(result == "ok");
