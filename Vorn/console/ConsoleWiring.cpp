@@ -26,6 +26,7 @@
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/windows/DeskServiceHooks.h"
+#include "Vorn/windows/MoveFocusedTile.h"
 
 namespace vorn {
 
@@ -104,7 +105,7 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
     slots.onNav = [weak](int direction) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (direction >= 0 && direction <= 3) wm->workspaces->moveFocused(direction);
+        if (direction >= 0 && direction <= 3) moveFocusedTile(*wm, direction);
         else if (direction == 4 && wm->focused) wm->commands->setCentre(*wm->focused, std::nullopt);
     };
     auto card = [on, console](auto toggle) {

@@ -56,7 +56,7 @@ PersistedState DeskPersistence::captureState() {
         PersistedState::FloatPlace& place = state.floatPlaces[id];
         place.workspace = w.workspace;
         // A parked float keeps the frame it returns to; a shown one is where it is.
-        if (auto home = wm.workspaces->floatHomes.find(id); home != wm.workspaces->floatHomes.end()) {
+        if (auto home = wm.workspaces->floats.homes.find(id); home != wm.workspaces->floats.homes.end()) {
             const Rect& r = home->second;
             if (std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h))
                 place.home = std::vector<double>{r.x, r.y, r.w, r.h};

@@ -8,6 +8,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/CollapseToHome.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -111,7 +112,7 @@ void TileProfiles::recall(const TileProfile::Display& profile, DisplayState& dis
     wm.applyLayout(display, true, true);
     wm.consoleWindows->refreshList(display);
     Log::info(fmt::format("tile profile {} recalled on {}: {} window(s) bound", profileName, display.key, after.size()));
-    wm.workspaces->collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
+    collapseToHome(wm, display, "recalled " + profileName + " with workspace 1 empty");
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/VornWindowsHome.h"
+#include "Vorn/windows/CollapseToHome.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
@@ -49,9 +50,9 @@ void DeskPersistence::restoreWindows() {
                 w.workspace = int(std::clamp<int64_t>(place->second.workspace, 0, int64_t(display.spaces.size()) - 1));
                 if (w.workspace == display.current) continue;
                 if (const auto& home = place->second.home)
-                    wm.workspaces->floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
+                    wm.workspaces->floats.homes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
                 else if (auto known = wm.knownFrames.find(id); known != wm.knownFrames.end())
-                    wm.workspaces->floatHomes[id] = known->second;
+                    wm.workspaces->floats.homes[id] = known->second;
                 wm.workspaces->park(id);
                 ++parkedFloats;
             }
@@ -96,7 +97,7 @@ void DeskPersistence::restoreWindows() {
     if (savedState) Log::info(fmt::format("restored layout: {} tiled across {} display(s)", tiled, wm.displays.size()));
     // Without a saved state discovery alone decides where windows go (a rule may send them away).
     if (!savedState || vornWindowsReturnHome()) return;
-    for (auto& [key, display] : wm.displays) wm.workspaces->collapseToHome(*display, "restored with workspace 1 empty");
+    for (auto& [key, display] : wm.displays) collapseToHome(wm, *display, "restored with workspace 1 empty");
 }
 
 }  // namespace vorn

@@ -7,16 +7,16 @@
 
 #include "Platform/desk/NSRunningApplication.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/DeskCore.h"
-#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/FloatRaise.h"
+#include "Vorn/windows/Managed.h"
+#include "Vorn/windows/SummonFloats.h"
 
 namespace vorn {
 
-void DeskWorkspaces::summonFloats() {
+void summonFloats(const std::map<WindowID, Managed>& windows) {
     std::map<pid_t, std::vector<WindowID>> byProcess;
     size_t count = 0;
-    for (const auto& [id, record] : wm.windows)
+    for (const auto& [id, record] : windows)
         if (record.floating) {
             byProcess[record.pid].push_back(id);
             ++count;
@@ -24,7 +24,7 @@ void DeskWorkspaces::summonFloats() {
     for (const auto& [pid, ids] : byProcess) {
         if (auto app = NSRunningApplication::withProcessIdentifier(pid)) app->activate(true);
         for (WindowID id : ids) {
-            const Managed& record = wm.windows.at(id);
+            const Managed& record = windows.at(id);
             if (!record.element || !record.actor) continue;
             FloatRaise::raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
         }

@@ -48,7 +48,7 @@ void makeParts(WindowManager& wm) {
     auto documents = std::make_shared<ViewerDocumentOpener>(wm.weak_from_this());
     // The user's actions, one for every part that runs them; the workspace switch is the desk's own.
     wm.userActions = std::make_shared<ShellUserActions>(wm.weak_from_this());
-    wm.workspaces->actions = wm.userActions;
+    wm.workspaces->cycler.actions = wm.userActions;
     auto consoles = std::make_shared<DeskConsoleWindows>(wm, wm.userActions);
     wm.consoleWindows = consoles;
     wm.tileProfiles = std::make_shared<TileProfiles>(wm);

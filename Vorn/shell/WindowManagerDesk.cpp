@@ -54,6 +54,8 @@
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/MoveFocusedTile.h"
+#include "Vorn/windows/SummonFloats.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -246,7 +248,7 @@ void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->consoleWin
 
 void WindowManagerDesk::refreshAllLists() { wm_->consoleWindows->refreshAllLists(); }
 
-void WindowManagerDesk::cycleWorkspace(int by) { wm_->workspaces->cycleWorkspace(by); }
+void WindowManagerDesk::cycleWorkspace(int by) { wm_->workspaces->cycler.step(by); }
 
 bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocus->mouseFocusOn; }
 
@@ -295,7 +297,7 @@ void WindowManagerDesk::reconcile() { wm_->health->reconcile(); }
 
 void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
 
-void WindowManagerDesk::summonFloats() { wm_->workspaces->summonFloats(); }
+void WindowManagerDesk::summonFloats() { vorn::summonFloats(wm_->windows); }
 
 void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->workspaces->moveWindow(id, index); }
 
@@ -317,15 +319,15 @@ bool WindowManagerDesk::applyShape(const std::string& spec, const std::string& d
 
 void WindowManagerDesk::switchWorkspace(int index) { wm_->workspaces->switchWorkspace(index); }
 
-void WindowManagerDesk::moveFocused(int direction) { wm_->workspaces->moveFocused(direction); }
+void WindowManagerDesk::moveFocused(int direction) { moveFocusedTile(*wm_, direction); }
 
 void WindowManagerDesk::menuStateChanged() {
-    wm_->workspaces->vornMenuOpen = vornMenuOpen;
-    wm_->workspaces->followQuietUntil = std::max(wm_->workspaces->followQuietUntil, followQuietUntil);
+    wm_->workspaces->follow.menuOpen = vornMenuOpen;
+    wm_->workspaces->follow.quietTill(followQuietUntil);
 }
 
 void WindowManagerDesk::onWorkspaceShown(std::function<void(int shown)> handler) {
-    wm_->workspaces->shownWorkspaceChanged = std::move(handler);
+    wm_->workspaces->switcher.shownChanged = std::move(handler);
 }
 
 std::optional<std::string> WindowManagerDesk::displayOf(uint32_t id) const {

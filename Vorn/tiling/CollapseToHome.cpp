@@ -6,15 +6,16 @@
 #include <algorithm>
 
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/tiling/VornWindowsHome.h"
+#include "Vorn/windows/CollapseToHome.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/WorkspaceFloats.h"
 
 namespace vorn {
 
-bool DeskWorkspaces::collapseToHome(DisplayState& display, const std::string& reason) {
-    if (wm.dormant || display.spaces.size() < 2 || !display.spaces[0]->tree.isEmpty()) return false;
+bool collapseToHome(DeskCore& desk, DisplayState& display, const std::string& reason) {
+    if (desk.dormant || display.spaces.size() < 2 || !display.spaces[0]->tree.isEmpty()) return false;
     int k = 1;
     while (k < int(display.spaces.size()) && display.spaces[size_t(k)]->tree.isEmpty()) ++k;
     if (k >= int(display.spaces.size())) return false;
@@ -37,16 +38,16 @@ bool DeskWorkspaces::collapseToHome(DisplayState& display, const std::string& re
     from.master.centreStacked = false;
     from.master.centreStackedBy.reset();
     for (WindowID id : ids)
-        if (auto it = wm.windows.find(id); it != wm.windows.end()) it->second.workspace = 0;
+        if (auto it = desk.windows.find(id); it != desk.windows.end()) it->second.workspace = 0;
     // The workspace's floats go with its tiles.
-    for (WindowID id : floatsOf(display, k)) wm.windows.at(id).workspace = 0;
+    for (WindowID id : WorkspaceFloats::of(desk.windows, display, k)) desk.windows.at(id).workspace = 0;
     if (display.current == k) display.current = 0;
     Log::info(fmt::format("home: workspace {} → 1 ({} window(s); {})", k + 1, ids.size(), reason));
-    wm.applyLayout(display, false, true);
-    wm.consoleWindows->refreshList(display);
+    desk.applyLayout(display, false, true);
+    desk.consoleWindows->refreshList(display);
     if (display.current == 0)
-        if (auto shown = home.tree.ids(); !shown.empty()) wm.focusWindow(shown.front(), true);
-    wm.persist();
+        if (auto shown = home.tree.ids(); !shown.empty()) desk.focusWindow(shown.front(), true);
+    desk.persist();
     return true;
 }
 

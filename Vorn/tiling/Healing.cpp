@@ -14,6 +14,7 @@
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DisplayState.h"
+#include "Vorn/windows/SwapTiles.h"
 #include "VornCore/layout/Placement.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/windows/HealDecision.h"
@@ -142,7 +143,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
         healMutedUntil[id] = now + kReorganiseMute;
         healGaveUp.erase(id);
         if (auto partner = swapPartner(id, CGSize{frame.w, frame.h}, slot, *display)) {
-            wm.workspaces->swapTiles(id, *partner, *display);
+            swapTiles(display->currentSpace(), id, *partner);
             healMutedUntil[*partner] = now + kReorganiseMute;
             auto other = wm.windows.find(*partner);
             Log::warn(fmt::format("⇄ {} will not take {}×{} — insists on {}×{}; swapped with {} #{}, whose slot seats it", name,

@@ -1,12 +1,11 @@
 // Swapping two tiles: their leaves in the tree, and with them the slot's master-centre membership
 // and weight, so that the swapped-in window takes the place as the other one had it.
-#include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/SwapTiles.h"
+#include "Vorn/windows/WorkspaceState.h"
 
 namespace vorn {
 
-void DeskWorkspaces::swapTiles(WindowID a, WindowID b, DisplayState& display) {
-    WorkspaceState& space = display.currentSpace();
+void swapTiles(WorkspaceState& space, WindowID a, WindowID b) {
     space.tree.swap(a, b);
     MasterCenterLayout& master = space.master;
     const bool aIn = master.centre.count(a) > 0, bIn = master.centre.count(b) > 0;

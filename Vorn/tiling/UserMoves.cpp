@@ -17,6 +17,7 @@
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/SwapTiles.h"
 
 namespace vorn {
 
@@ -156,7 +157,7 @@ void DeskCore::userMoved(WindowID id, const Rect& frame) {
             healing->scheduleSnapBack(id);
             return;
         }
-        workspaces->swapTiles(id, *other, *origin);
+        swapTiles(origin->currentSpace(), id, *other);
         Log::info("\u21C4 " + it->second.appName + " \u21D4 " + partner->second.appName);
         applyLayout(*origin, true, true);
         return;

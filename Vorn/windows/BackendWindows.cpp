@@ -160,7 +160,7 @@ void BackendWindows::windowDesktopWanted(uint32_t window, int desktop) {
     DisplayState* target = place ? displayAt(wm, place->display) : nullptr;
     if (it == wm.windows.end() || !target) return;
     if (place->display != displayIndex(wm, it->second.display))
-        wm.workspaces->moveWindowToDisplay(WindowID(window), *target, place->workspace);
+        wm.workspaces->moves.toDisplay(WindowID(window), *target, place->workspace);
     else
         wm.workspaces->moveWindow(WindowID(window), place->workspace);
     publishDesktops();

@@ -27,6 +27,7 @@
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/SwapTiles.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -178,7 +179,7 @@ bool DeskCore::swapWindows(WindowID a, WindowID b) {
     if (!da || !db || da != db) return false;
     const DwindleTree& tree = da->currentSpace().tree;
     if (!tree.contains(a) || !tree.contains(b)) return false;
-    workspaces->swapTiles(a, b, *da);
+    swapTiles(da->currentSpace(), a, b);
     Log::info(fmt::format("⇄ #{} ↔ #{} (cli)", a, b));
     applyLayout(*da, true, true);
     return true;

@@ -42,7 +42,7 @@ void WindowManager::updateFocus() {
         setFocused(id);
         consoleWindows->refreshAllLists();
         consoleWindows->refreshBars(name);
-        workspaces->followToWorkspace(id);
+        workspaces->follow.follow(id);
         return;
     }
     auto app = apps.find(pid);
@@ -61,7 +61,7 @@ void WindowManager::updateFocus() {
         self->setFocused(id);
         self->consoleWindows->refreshAllLists();
         self->consoleWindows->refreshBars(name);
-        if (id) self->workspaces->followToWorkspace(*id);
+        if (id) self->workspaces->follow.follow(*id);
     });
 }
 

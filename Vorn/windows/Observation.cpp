@@ -11,6 +11,7 @@
 #include "Platform/desk/NSDistributedNotificationCenter.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/CollapseToHome.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
@@ -587,14 +588,14 @@ void WindowManager::dropWindowState(WindowID id) {
     sizes->sizeEpoch.erase(id);
     health->forget(id);
     heldDrags.erase(id);
-    workspaces->floatHomes.erase(id);
+    workspaces->floats.homes.erase(id);
     std::erase(mru, id);
     animator->drop(id);
 }
 
 void WindowManager::remove(WindowID id) {
     const double now = loop_.now();
-    workspaces->followQuietUntil = std::max(workspaces->followQuietUntil, now + kFollowQuiet);
+    workspaces->follow.quietTill(now + kFollowQuiet);
     auto record = eraseWindow(id);
     if (!record) return;
     knownFrames.erase(id);
@@ -620,7 +621,7 @@ void WindowManager::remove(WindowID id) {
     scheduleLayout();
     // Only a tile leaving workspace 1 can empty it; a float or an exempt window never held a slot.
     if (!restoring && record->workspace == 0 && !record->floating && display != displays.end())
-        workspaces->collapseToHome(*display->second, "close emptied workspace 1");
+        collapseToHome(*this, *display->second, "close emptied workspace 1");
 }
 
 void DeskObservation::removeWindows(pid_t pid) {
@@ -631,7 +632,7 @@ void DeskObservation::removeWindows(pid_t pid) {
 }
 
 void DeskObservation::removeApp(pid_t pid) {
-    wm.workspaces->followQuietUntil = std::max(wm.workspaces->followQuietUntil, wm.loop().now() + kFollowQuiet);
+    wm.workspaces->follow.quietTill(wm.loop().now() + kFollowQuiet);
     removeWindows(pid);
     if (auto observer = observers.find(pid); observer != observers.end()) {
         CFRunLoopRemoveSource(wm.loop(), AXObserverGetRunLoopSource(observer->second));

@@ -72,7 +72,7 @@ void WindowManager::completeStart() {
     persistence->restoreWindows();
     restoring = false;
     // The focus read at start must not pull the restored view to the frontmost window's workspace.
-    if (persistence->savedState) workspaces->followQuietUntil = std::max(workspaces->followQuietUntil, loop_.now() + kStartQuiet);
+    if (persistence->savedState) workspaces->follow.quietTill(loop_.now() + kStartQuiet);
     updateFocus();
     scheduleLayout();
     mouseFocus->start();

@@ -121,7 +121,7 @@ void WindowManager::syncDisplays() {
         Log::info("display − " + key + " — removal deferred 6 s (power-transition flap?)");
         // The window server has moved the windows off the gone screen, the parked ones too: those
         // wait parked on a screen that exists.
-        workspaces->parkHidden(display);
+        workspaces->parking.parkHidden(display);
         std::weak_ptr<WindowManager> weak = weak_from_this();
         loop_.after(DisplayFlaps::removalGrace, [weak, key] {
             auto self = weak.lock();

@@ -221,7 +221,7 @@ TEST_F(WindowManagerControlTest, TheActionListShowsTheRegisteredChords) {
 TEST_F(WindowManagerControlTest, CycleWorkspaceTable) {
     startManager();
     auto actions = std::make_shared<RecordedUserActions>();
-    wm->workspaces->actions = actions;
+    wm->workspaces->cycler.actions = actions;
     auto& switched = actions->switched;
     struct Row {
         int current;
@@ -236,7 +236,7 @@ TEST_F(WindowManagerControlTest, CycleWorkspaceTable) {
         for (int i : row.occupiedExtra) display().spaces[size_t(i)]->tree.insert(9000 + i, std::nullopt);
         display().current = row.current;
         switched.clear();
-        wm->workspaces->cycleWorkspace(row.step);
+        wm->workspaces->cycler.step(row.step);
         EXPECT_EQ(switched, std::vector<int>{row.to}) << row.current << " by " << row.step;
     }
 }

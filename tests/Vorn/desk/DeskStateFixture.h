@@ -47,7 +47,7 @@ struct DeskStateDesk : ManagerDesk {
     // The point a window parked on `d` sits at, for its size now.
     CGPoint parkedAt(DisplayState& d, WindowID id) {
         const CGSize size = frameOf(id).size;
-        const Point p = wm->workspaces->parkingOrigin(d, size.width, size.height);
+        const Point p = wm->workspaces->parking.parkingOrigin(d, size.width, size.height);
         return CGPoint(p.x, p.y);
     }
 };

@@ -1,13 +1,11 @@
 // Moving a tile to another workspace on a simulated desk: out of its tree and centre set, into the
 // target workspace, parked at the display's parking corner when that workspace is hidden, logged and
-// saved; the refusals do nothing. A float moves with its frame. Cycling steps through the occupied
-// workspaces.
+// saved; the refusals do nothing. A float moves with its frame.
 #include <gtest/gtest.h>
 
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
-#include "tests/Vorn/windows/RecordedUserActions.h"
 
 namespace vorn::test {
 namespace {
@@ -35,14 +33,14 @@ TEST_F(WindowMovesTest, OnlyAnotherWorkspaceInRangeMovesTheTile) {
 
     // Its own workspace, index 9 of nine, an unknown id, an exempt window: nothing happens, and only
     // the exempt window's staying is logged.
-    wm->workspaces->moveWindow(a, 0);
-    wm->workspaces->moveWindow(a, 9);
-    wm->workspaces->moveWindow(a, -1);
-    wm->workspaces->moveWindow(99999, 2);
+    wm->workspaces->moves.toWorkspace(a, 0);
+    wm->workspaces->moves.toWorkspace(a, 9);
+    wm->workspaces->moves.toWorkspace(a, -1);
+    wm->workspaces->moves.toWorkspace(99999, 2);
     wm->windows.at(c).floating = true;
     wm->windows.at(c).exempt = true;
     d.currentSpace().tree.remove(c);
-    wm->workspaces->moveWindow(c, 2);
+    wm->workspaces->moves.toWorkspace(c, 2);
     advance(*wm, 0.5);
     EXPECT_EQ(wm->windows.at(a).workspace, 0);
     EXPECT_EQ(wm->windows.at(c).workspace, 0);
@@ -52,13 +50,13 @@ TEST_F(WindowMovesTest, OnlyAnotherWorkspaceInRangeMovesTheTile) {
     EXPECT_EQ(d.occupied(), std::set<int>{0});
 
     const CGSize size = frameOf(a).size;
-    wm->workspaces->moveWindow(a, 8);
+    wm->workspaces->moves.toWorkspace(a, 8);
     advance(*wm, 1);
     EXPECT_EQ(wm->windows.at(a).workspace, 8);
     EXPECT_FALSE(d.spaces[0]->tree.contains(a));
     EXPECT_FALSE(d.spaces[0]->master.centre.count(a)) << "the centre pin stays behind";
     EXPECT_TRUE(d.spaces[8]->tree.contains(a));
-    const Point corner = wm->workspaces->parkingOrigin(d, size.width, size.height);
+    const Point corner = wm->workspaces->parking.parkingOrigin(d, size.width, size.height);
     EXPECT_EQ(frameOf(a).origin, CGPoint(corner.x, corner.y)) << "parked at the display's parking corner";
     EXPECT_TRUE(log.has("\u21D2 Editor to workspace 9"));
     EXPECT_GT(wm->persistCount(), saves);
@@ -76,12 +74,12 @@ TEST_F(WindowMovesTest, AFloatMovesWithItsFrame) {
     const CGRect was = frameOf(c);
     const int saves = wm->persistCount();
 
-    wm->workspaces->moveWindow(c, 2);
+    wm->workspaces->moves.toWorkspace(c, 2);
     advance(*wm, 0.5);
     EXPECT_EQ(wm->windows.at(c).workspace, 2);
     EXPECT_TRUE(wm->windows.at(c).floating);
     EXPECT_FALSE(d.spaces[2]->tree.contains(c)) << "no slot in its new workspace";
-    const Point corner = wm->workspaces->parkingOrigin(d, was.size.width, was.size.height);
+    const Point corner = wm->workspaces->parking.parkingOrigin(d, was.size.width, was.size.height);
     EXPECT_EQ(frameOf(c).origin, CGPoint(corner.x, corner.y)) << "parked while its workspace is hidden";
     EXPECT_TRUE(log.has("\u21D2 Editor #" + std::to_string(c) + " (floating) to workspace 3"));
     EXPECT_GT(wm->persistCount(), saves);
@@ -93,26 +91,5 @@ TEST_F(WindowMovesTest, AFloatMovesWithItsFrame) {
     advance(*wm, 1);
     EXPECT_EQ(frameOf(c).origin, CGPoint(corner.x, corner.y)) << "it belongs to workspace 3 now";
 }
-
-TEST_F(WindowMovesTest, CycleGoesThroughOccupiedWorkspacesOfTheActiveDisplay) {
-    startWithThree();
-    auto actions = std::make_shared<RecordedUserActions>();
-    actions->onSwitch = [&](int n) { main().current = n; };
-    wm->workspaces->actions = actions;
-    const auto& switched = actions->switched;
-    DisplayState& d = main();
-    // Workspaces 1, 4 and 7 occupied, 4 current.
-    for (auto [id, ws] : {std::pair{b, 3}, std::pair{c, 6}}) {
-        d.spaces[0]->tree.remove(id);
-        d.spaces[size_t(ws)]->tree.insert(id);
-        wm->windows.at(id).workspace = ws;
-    }
-    d.current = 3;
-    wm->workspaces->cycleWorkspace(1);
-    wm->workspaces->cycleWorkspace(1);
-    wm->workspaces->cycleWorkspace(-1);
-    EXPECT_EQ(switched, (std::vector<int>{6, 0, 6}));
-}
-
 }  // namespace
 }  // namespace vorn::test

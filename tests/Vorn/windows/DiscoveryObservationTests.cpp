@@ -463,7 +463,7 @@ TEST_F(ObservationTest, RemovingAWindowForgetsItsStateButKeepsItsMinimiseAndCent
     EXPECT_EQ(wm->mru, std::vector<WindowID>{other});
     EXPECT_TRUE(wm->minimisedAt.count(w)) << "read when the window comes back";
     EXPECT_TRUE(wm->placement->leftCentre.count(w)) << "read when the window comes back";
-    EXPECT_GE(wm->workspaces->followQuietUntil, loop.now() + 0.8 - 1e-9);
+    EXPECT_GE(wm->workspaces->follow.quietUntil, loop.now() + 0.8 - 1e-9);
 }
 
 // Re-arming re-creates every observer and counts the errors by code.

@@ -10,7 +10,9 @@
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPlacement.h"
-#include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/windows/WindowMoves.h"
+#include "Vorn/windows/WindowParking.h"
+#include "Vorn/windows/WorkspaceFloats.h"
 
 namespace vorn {
 
@@ -24,58 +26,55 @@ void takeOut(DisplayState& display, int from, WindowID id) {
     old.master.centre.erase(id);
 }
 
-// A float to another workspace, its frame kept for when that workspace is shown; an exempt window
-// floats over every workspace and so stays.
-void moveFloat(DeskWorkspaces& workspaces, WindowID id, int workspace, DisplayState& shown) {
-    DeskCore& wm = workspaces.wm;
-    Managed record = wm.windows.at(id);
+}  // namespace
+
+void WindowMoves::moveFloat(WindowID id, int workspace, DisplayState& shown) {
+    Managed record = desk.windows.at(id);
+    // An exempt window floats over every workspace and so stays.
     if (record.exempt) {
         Log::info(fmt::format("\u21D2 {} #{} is exempt \u2014 it floats over every workspace, so it stays", record.appName, id));
         return;
     }
     const int from = record.workspace;
     record.workspace = workspace;
-    wm.storeWindow(record);
+    desk.storeWindow(record);
     if (workspace != shown.current && from == shown.current) {
-        if (auto frame = wm.currentFrame(wm.windows.at(id))) workspaces.floatHomes[id] = *frame;
-        workspaces.park(id);
-        if (wm.focused == id && wm.backendWindows) wm.backendWindows->keysToShown(shown);
+        floats.parkOne(id);
+        if (desk.focused == id && desk.backendWindows) desk.backendWindows->keysToShown(shown);
     } else if (workspace == shown.current) {
-        workspaces.returnFloats(shown, workspace);
+        floats.bringBack(shown, workspace);
     }
     Log::info(fmt::format("\u21D2 {} #{} (floating) to workspace {}", record.appName, id, workspace + 1));
-    wm.consoleWindows->refreshList(shown);
-    wm.persist();
+    desk.consoleWindows->refreshList(shown);
+    desk.persist();
 }
 
-}  // namespace
-
-void DeskWorkspaces::moveWindow(WindowID id, int workspace) {
-    auto it = wm.windows.find(id);
-    if (it == wm.windows.end()) return;
-    DisplayState* shown = wm.display(id);
+void WindowMoves::toWorkspace(WindowID id, int workspace) {
+    auto it = desk.windows.find(id);
+    if (it == desk.windows.end()) return;
+    DisplayState* shown = desk.display(id);
     if (!shown || workspace < 0 || workspace >= int(shown->spaces.size()) || workspace == it->second.workspace) return;
     if (it->second.floating) {
-        moveFloat(*this, id, workspace, *shown);
+        moveFloat(id, workspace, *shown);
         return;
     }
     takeOut(*shown, it->second.workspace, id);
     it->second.workspace = workspace;
-    wm.placement->insertIntoLayout(id);
-    if (workspace != shown->current) park(id);
+    desk.placement->insertIntoLayout(id);
+    if (workspace != shown->current) parking.park(id);
     Log::info(fmt::format("\u21D2 {} to workspace {}", it->second.appName, workspace + 1));
-    wm.applyLayout(*shown, false, true);
+    desk.applyLayout(*shown, false, true);
     // A focused tile sent out of sight leaves the keys to what stays on the screen.
-    if (workspace != shown->current && wm.focused == id && wm.backendWindows) wm.backendWindows->keysToShown(*shown);
-    wm.consoleWindows->refreshList(*shown);
-    wm.persist();
+    if (workspace != shown->current && desk.focused == id && desk.backendWindows) desk.backendWindows->keysToShown(*shown);
+    desk.consoleWindows->refreshList(*shown);
+    desk.persist();
 }
 
-void DeskWorkspaces::moveWindowToDisplay(WindowID id, DisplayState& target, int workspace) {
-    auto it = wm.windows.find(id);
-    DisplayState* origin = wm.display(id);
-    if (it == wm.windows.end() || !origin || workspace < 0 || workspace >= int(target.spaces.size())) return;
-    if (origin == &target) return moveWindow(id, workspace);
+void WindowMoves::toDisplay(WindowID id, DisplayState& target, int workspace) {
+    auto it = desk.windows.find(id);
+    DisplayState* origin = desk.display(id);
+    if (it == desk.windows.end() || !origin || workspace < 0 || workspace >= int(target.spaces.size())) return;
+    if (origin == &target) return toWorkspace(id, workspace);
     if (it->second.floating) {
         Log::info(fmt::format("\u21E2 {} #{} floats \u2014 it goes to another display by a drag, so it stays", it->second.appName, id));
         return;
@@ -85,16 +84,16 @@ void DeskWorkspaces::moveWindowToDisplay(WindowID id, DisplayState& target, int 
     record.display = target.key;
     record.workspace = workspace;
     const std::string app = record.appName;
-    wm.storeWindow(std::move(record));
-    wm.placement->insertIntoLayout(id);
-    if (workspace != target.current) park(id);
+    desk.storeWindow(std::move(record));
+    desk.placement->insertIntoLayout(id);
+    if (workspace != target.current) parking.park(id);
     Log::info(fmt::format("\u21E2 {} moved to display {}, workspace {}", app, target.key, workspace + 1));
-    wm.applyLayout(true);
+    desk.applyLayout(true);
     // The keys stay with it where it shows; out of sight, they go to what its old display shows.
-    if (workspace != target.current && wm.focused == id && wm.backendWindows) wm.backendWindows->keysToShown(*origin);
-    wm.consoleWindows->refreshList(*origin);
-    wm.consoleWindows->refreshList(target);
-    wm.persist();
+    if (workspace != target.current && desk.focused == id && desk.backendWindows) desk.backendWindows->keysToShown(*origin);
+    desk.consoleWindows->refreshList(*origin);
+    desk.consoleWindows->refreshList(target);
+    desk.persist();
 }
 
 }  // namespace vorn

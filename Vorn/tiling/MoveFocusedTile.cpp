@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/MoveFocusedTile.h"
+#include "Vorn/windows/SwapTiles.h"
 
 namespace vorn {
 namespace {
@@ -26,10 +27,10 @@ bool inDirection(int direction, double dx, double dy) {
 
 }  // namespace
 
-void DeskWorkspaces::moveFocused(int direction) {
-    if (direction < 0 || direction > 3 || !wm.focused) return;
-    const WindowID id = *wm.focused;
-    DisplayState* d = wm.display(id);
+void moveFocusedTile(DeskCore& desk, int direction) {
+    if (direction < 0 || direction > 3 || !desk.focused) return;
+    const WindowID id = *desk.focused;
+    DisplayState* d = desk.display(id);
     if (!d || !d->lastArrangement) return;
     const FrameMap& frames = d->lastArrangement->frames;
     auto mine = frames.find(id);
@@ -52,9 +53,9 @@ void DeskWorkspaces::moveFocused(int direction) {
         Log::info(fmt::format("⇢ nothing {} the focused tile", places[direction]));
         return;
     }
-    swapTiles(id, *best, *d);
+    swapTiles(d->currentSpace(), id, *best);
     Log::info(fmt::format("⇄ #{} ↔ #{} (nav {})", id, *best, words[direction]));
-    wm.applyLayout(*d, true, true);
+    desk.applyLayout(*d, true, true);
 }
 
 }  // namespace vorn

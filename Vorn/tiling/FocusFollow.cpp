@@ -6,8 +6,9 @@
 
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/windows/FocusFollow.h"
 
 namespace vorn {
 namespace {
@@ -16,50 +17,50 @@ constexpr double kFollowDelay = 0.15;
 
 }  // namespace
 
-std::optional<DeskWorkspaces::Followable> DeskWorkspaces::followable(WindowID id) {
-    if (wm.restoring || wm.dormant) return std::nullopt;
-    auto it = wm.windows.find(id);
+std::optional<FocusFollow::Followable> FocusFollow::followable(WindowID id) {
+    if (desk.restoring || desk.dormant) return std::nullopt;
+    auto it = desk.windows.find(id);
     // An exempt window is on every workspace of its display: bringing it forward never switches.
-    if (it == wm.windows.end() || it->second.away || it->second.exempt) return std::nullopt;
+    if (it == desk.windows.end() || it->second.away || it->second.exempt) return std::nullopt;
     Managed& window = it->second;
-    auto d = wm.displays.find(window.display);
-    if (d == wm.displays.end()) return std::nullopt;
+    auto d = desk.displays.find(window.display);
+    if (d == desk.displays.end()) return std::nullopt;
     DisplayState* display = d->second.get();
-    if (wm.activeDisplay() != display) return std::nullopt;
+    if (desk.activeDisplay() != display) return std::nullopt;
     if (window.workspace == display->current || window.workspace < 0 || window.workspace >= int(display->spaces.size()))
         return std::nullopt;
-    if (vornMenuOpen) {
+    if (menuOpen) {
         Log::info(fmt::format("follow: {} #{} came forward under the VORN menu — staying on workspace {}",
                               window.appName, id, display->current + 1));
         return std::nullopt;
     }
-    if (wm.loop().now() <= followQuietUntil) return std::nullopt;
+    if (desk.loop().now() <= quietUntil) return std::nullopt;
     return Followable{&window, display};
 }
 
-void DeskWorkspaces::followToWorkspace(WindowID id) {
+void FocusFollow::follow(WindowID id) {
     if (!followable(id)) return;
-    std::weak_ptr<DeskCore> weak = wm.weakCore();
-    wm.loop().after(kFollowDelay, [weak, id] {
+    std::weak_ptr<DeskCore> weak = desk.weakCore();
+    desk.loop().after(kFollowDelay, [weak, id] {
         auto self = weak.lock();
         if (!self) return;
-        auto follow = self->workspaces->followable(id);
-        if (!follow) return;
+        auto followed = self->workspaces->follow.followable(id);
+        if (!followed) return;
         auto front = NSWorkspace::shared().frontmostApplication();
-        if (!front || front->processIdentifier != follow->window->pid) return;
+        if (!front || front->processIdentifier != followed->window->pid) return;
         // The window noted when the application came forward may be the one it focused last, not
         // the one the user clicked or the one it just opened: follow only the window the
         // application says has the focus now.
-        self->readFocusedWindow(follow->window->pid, [weak, id](std::optional<WindowID> now) {
+        self->readFocusedWindow(followed->window->pid, [weak, id](std::optional<WindowID> now) {
             auto self = weak.lock();
             if (!self || now != id) return;
-            auto follow = self->workspaces->followable(id);
-            if (!follow) return;
+            auto followed = self->workspaces->follow.followable(id);
+            if (!followed) return;
             auto front = NSWorkspace::shared().frontmostApplication();
-            if (!front || front->processIdentifier != follow->window->pid) return;
-            const int workspace = follow->window->workspace;
-            Log::info(fmt::format("follow: {} #{} came forward → workspace {}", follow->window->appName, id, workspace + 1));
-            self->workspaces->switchWorkspace(workspace);
+            if (!front || front->processIdentifier != followed->window->pid) return;
+            const int workspace = followed->window->workspace;
+            Log::info(fmt::format("follow: {} #{} came forward → workspace {}", followed->window->appName, id, workspace + 1));
+            self->workspaces->switcher.show(workspace);
             self->focusWindow(id, true);
         });
     });
