@@ -31,6 +31,7 @@
 #include "Platform/desk/WindowOrder.h"
 #include "Platform/desk/WindowSystem.h"
 #include "Platform/notifications/NotificationCenter.h"
+#include "Platform/simdesk/DeskHotKeys.h"
 
 namespace vorn {
 
@@ -40,8 +41,6 @@ namespace DeskRenderer {
 struct Painters;
 }
 struct DeskEvent;
-struct HotKeyRegistration;
-struct EventHandlerEntry;
 
 class Desk : public WindowSystem, public WindowBackend, public SystemCapabilities, public std::enable_shared_from_this<Desk> {
 public:
@@ -234,12 +233,16 @@ public:
 
     // Chords that another application holds (registration fails with eventHotKeyExistsErr), and
     // injected registration failures with their status.
-    void holdForeignHotKey(uint32_t keyCode, uint32_t modifiers);
-    void failHotKey(uint32_t keyCode, uint32_t modifiers, int32_t status);
-    uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) override;
-    bool removeHandler(uintptr_t ref) override;
-    OSStatus registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) override;
-    bool unregisterHotKey(uintptr_t ref) override;
+    void holdForeignHotKey(uint32_t keyCode, uint32_t modifiers) { hotKeys_->holdForeign(keyCode, modifiers); }
+    void failHotKey(uint32_t keyCode, uint32_t modifiers, int32_t status) { hotKeys_->fail(keyCode, modifiers, status); }
+    uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) override {
+        return hotKeys_->installHandler(handler, std::move(types), userData);
+    }
+    bool removeHandler(uintptr_t ref) override { return hotKeys_->removeHandler(ref); }
+    OSStatus registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) override {
+        return hotKeys_->registerHotKey(keyCode, modifiers, id, ref);
+    }
+    bool unregisterHotKey(uintptr_t ref) override { return hotKeys_->unregisterHotKey(ref); }
 
     // What draws the parts of a display picture that belong to this application (its windows, its
     // status items, its open menus); see DeskRenderer. nullptr: none.
@@ -328,6 +331,7 @@ private:
     std::atomic<double> defaultTimeout_{kAXDefaultMessagingTimeout};
     std::atomic<bool> answersFromMemory_{false};
     WindowEventHub events_{main_};
+    std::shared_ptr<DeskHotKeys> hotKeys_ = std::make_shared<DeskHotKeys>(main_);
     std::unique_ptr<Internals> in_;
 };
 

@@ -156,7 +156,7 @@ void Desk::waitEventsRouted() {
 
 void Desk::Internals::route(CGEventRef event) {
     if (!runTaps(event)) return;
-    if (fireHotKey(event)) return;
+    if (desk.hotKeys_->fire(event)) return;
     deliverToApplications(event);
 }
 

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "Platform/desk/AXNotifier.h"
-#include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/simdesk/Desk.h"
 #include "Platform/simdesk/DeskRenderer.h"
 #include "Platform/desk/EventTap.h"
@@ -62,23 +61,6 @@ struct Desk::Internals {
 
     std::mutex tapsMutex;
     std::vector<std::weak_ptr<EventTap>> taps;  // in the order events reach them
-
-    struct HotKey {
-        uint32_t keyCode;
-        uint32_t modifiers;
-        EventHotKeyID id;
-    };
-    struct Handler {
-        EventHandlerUPP handler;
-        std::vector<EventTypeSpec> types;
-        void* userData;
-    };
-    std::mutex hotKeysMutex;
-    std::map<uintptr_t, HotKey> hotKeys;     // by reference
-    std::map<uintptr_t, Handler> handlers;   // by reference
-    uintptr_t nextRef = 1;
-    std::set<std::pair<uint32_t, uint32_t>> foreignHotKeys;
-    std::map<std::pair<uint32_t, uint32_t>, OSStatus> failingHotKeys;
 
     std::mutex sinksMutex;
     std::function<void(const DeskEvent&)> ownSink;
@@ -163,7 +145,6 @@ struct Desk::Internals {
     void noteDeviceState(const CGEvent& event);
     void route(CGEventRef event);
     bool runTaps(CGEventRef& event);
-    bool fireHotKey(const CGEventRef& event);
     void deliverToApplications(const CGEventRef& event);
     void deliverToSinks(const CGEventRef& event, bool toSelf);
 };

@@ -85,36 +85,6 @@ void Desk::addTap(const std::shared_ptr<EventTap>& tap, bool head) {
     else in_->taps.push_back(tap);
 }
 
-uintptr_t Desk::installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) {
-    std::lock_guard lock(in_->hotKeysMutex);
-    uintptr_t ref = in_->nextRef++;
-    in_->handlers[ref] = {handler, std::move(types), userData};
-    return ref;
-}
-
-bool Desk::removeHandler(uintptr_t ref) {
-    std::lock_guard lock(in_->hotKeysMutex);
-    return in_->handlers.erase(ref) > 0;
-}
-
-OSStatus Desk::registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) {
-    std::lock_guard lock(in_->hotKeysMutex);
-    auto chord = std::make_pair(keyCode, modifiers);
-    if (auto it = in_->failingHotKeys.find(chord); it != in_->failingHotKeys.end()) return it->second;
-    if (in_->foreignHotKeys.count(chord)) return eventHotKeyExistsErr;
-    for (auto& [r, hk] : in_->hotKeys)
-        if (hk.keyCode == keyCode && hk.modifiers == modifiers) return eventHotKeyExistsErr;
-    uintptr_t made = in_->nextRef++;
-    in_->hotKeys[made] = {keyCode, modifiers, id};
-    if (ref) *ref = made;
-    return noErr;
-}
-
-bool Desk::unregisterHotKey(uintptr_t ref) {
-    std::lock_guard lock(in_->hotKeysMutex);
-    return in_->hotKeys.erase(ref) > 0;
-}
-
 bool Desk::requestMicrophone() {
     countMicrophoneRequest();
     Microphone expected = Microphone::notDetermined;
