@@ -41,6 +41,10 @@ namespace DeskRenderer {
 struct Painters;
 }
 struct DeskEvent;
+struct DeskWindowTable;
+class DeskNotificationCenter;
+class DeskAccessibility;
+class DeskInput;
 
 class Desk : public WindowSystem, public WindowBackend, public SystemCapabilities, public std::enable_shared_from_this<Desk> {
 public:
@@ -249,7 +253,7 @@ public:
     void setPainters(std::shared_ptr<const DeskRenderer::Painters> painters);
     std::shared_ptr<const DeskRenderer::Painters> painters() const;
 
-    // ---- Notification Center (DeskNotifications.cpp): its banners, newest first, and its full list.
+    // ---- Notification Center: its banners, newest first, and its full list.
     // It shows a window above the Dock's level while a banner shows or the list is open, with an
     // Accessibility tree of the banners under its application element; performing a banner's close
     // action ("Clear All" for a stack) takes the banner away. Posting launches the application
@@ -267,7 +271,7 @@ public:
     // typed interface below (AccessibilitySurface), each waiting for the application's latency.
     void addObserver(const std::shared_ptr<AXObserver>& observer) override;
 
-    // ---- WindowBackend (DeskWindowBackend.cpp): the other applications' windows in plain values,
+    // ---- WindowBackend: the other applications' windows in plain values,
     // written as the applications take writes (their scripts, size bounds and refusals), with no
     // messaging latency or hang. The desk says it does not answer from memory, so a window manager
     // keeps meeting its windows through Accessibility and its timing, unless a test says otherwise.
@@ -281,7 +285,7 @@ public:
     bool raiseClient(uint32_t id) override;
     bool focusClient(uint32_t id) override;
     bool clearFocus() override { return false; }  // an application is always frontmost here
-    // What Accessibility's elements read and write (DeskAccessibility.cpp, DeskWindowBackend.cpp).
+    // What Accessibility's elements read and write (see DeskAccessibility).
     AXError messageApplication(pid_t pid, double timeout) override;
     std::optional<ClientWindow> accessibleWindow(uint32_t id) const override;
     std::optional<ClientWindow> accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const override;
@@ -303,12 +307,7 @@ public:
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;
     void unsubscribe(uint64_t subscription) override;
 
-    // ---- Used by this folder's simulator files; not for application code.
-    struct Internals;
-    Internals& internals() { return *in_; }
-
 private:
-    friend struct Internals;
     RunLoop& main_;
     pid_t selfPid_;
     NotificationCenter workspaceCenter_;
@@ -332,7 +331,14 @@ private:
     std::atomic<bool> answersFromMemory_{false};
     WindowEventHub events_{main_};
     std::shared_ptr<DeskHotKeys> hotKeys_ = std::make_shared<DeskHotKeys>(main_);
-    std::unique_ptr<Internals> in_;
+    // The desk's parts: the table of displays, applications and windows that the others share, and
+    // what answers notifications, Accessibility and input over it.
+    std::unique_ptr<DeskWindowTable> table_;
+    std::unique_ptr<DeskNotificationCenter> notifications_;
+    std::unique_ptr<DeskAccessibility> accessibility_;
+    std::unique_ptr<DeskInput> input_;
+    mutable std::mutex paintersMutex_;
+    std::shared_ptr<const DeskRenderer::Painters> painters_;
 };
 
 }  // namespace vorn

@@ -1,25 +1,25 @@
-// The simulated applications as Accessibility meets them: every message waits for the application's
-// latency on the desk's clock and gives up at the messaging time-out (a hung one never answers), and
-// the applications, their windows and the trees inside them are read and written as values.
+#include "Platform/simdesk/DeskAccessibility.h"
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <thread>
 
-#include "Platform/simdesk/DeskInternals.h"
+#include "Platform/simdesk/DeskNotificationCenter.h"
+#include "Platform/simdesk/DeskWindowTable.h"
 
 namespace vorn {
 
-void Desk::Internals::waitOnClock(double seconds) {
+void DeskAccessibility::waitOnClock(double seconds) {
     if (seconds <= 0) return;
-    Clock& clock = desk.main_.clock();
+    Clock& clock = table_.main.clock();
     if (!clock.isManual()) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         return;
     }
     // A call made on the main loop's own thread would wait for a clock only that thread moves: the
     // desk moves it by the latency instead, and the loop's timers catch up on its next turn.
-    if (desk.main_.isLoopThread()) {
+    if (table_.main.isLoopThread()) {
         if (auto* manual = dynamic_cast<ManualClock*>(&clock)) {
             manual->advance(seconds);
             return;
@@ -27,25 +27,24 @@ void Desk::Internals::waitOnClock(double seconds) {
     }
     // The simulated application answers when the desk's clock has moved on far enough.
     double deadline = clock.now() + seconds;
-    ++waitingMessages;
+    ++waiting_;
     while (clock.now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    --waitingMessages;
+    --waiting_;
 }
 
-AXError Desk::messageApplication(pid_t pid, double timeout) {
+AXError DeskAccessibility::message(pid_t pid, double timeout) {
     double latency;
     {
-        std::lock_guard lock(in_->mutex);
-        auto app = in_->appLocked(pid);
+        std::lock_guard lock(table_.mutex);
+        auto app = table_.appLocked(pid);
         if (!app) return kAXErrorCannotComplete;
         latency = app->hung ? std::numeric_limits<double>::infinity() : app->latency;
     }
-    if (timeout <= 0) timeout = defaultTimeout_.load();
     if (latency > timeout) {
-        in_->waitOnClock(timeout);
+        waitOnClock(timeout);
         return kAXErrorCannotComplete;
     }
-    in_->waitOnClock(latency);
+    waitOnClock(latency);
     return kAXErrorSuccess;
 }
 
@@ -75,9 +74,9 @@ ClientNode describeNode(const DeskNode& n) {
 
 }  // namespace
 
-DeskNode* Desk::Internals::nodeLocked(uint32_t window, const ClientNodePath& node) {
-    auto it = windows.find(window);
-    if (it == windows.end() || it->second.own || node.path.empty()) return nullptr;
+DeskNode* DeskAccessibility::nodeLocked(uint32_t window, const ClientNodePath& node) const {
+    auto it = table_.windows.find(window);
+    if (it == table_.windows.end() || it->second.own || node.path.empty()) return nullptr;
     // A node with an identity stays itself while its siblings come and go; once gone, it is gone.
     if (node.identity != 0) return const_cast<DeskNode*>(nodeWithUid(it->second.children, node.identity));
     std::vector<DeskNode>* level = &it->second.children;
@@ -90,19 +89,19 @@ DeskNode* Desk::Internals::nodeLocked(uint32_t window, const ClientNodePath& nod
     return found;
 }
 
-std::optional<ClientNode> Desk::clientNode(uint32_t window, const ClientNodePath& node) const {
-    std::lock_guard lock(in_->mutex);
-    const DeskNode* n = in_->nodeLocked(window, node);
+std::optional<ClientNode> DeskAccessibility::node(uint32_t window, const ClientNodePath& node) const {
+    std::lock_guard lock(table_.mutex);
+    const DeskNode* n = nodeLocked(window, node);
     if (!n) return std::nullopt;
     return describeNode(*n);
 }
 
-bool Desk::performNodeAction(uint32_t window, const ClientNodePath& node, const std::string& action) {
+bool DeskAccessibility::performNodeAction(uint32_t window, const ClientNodePath& node, const std::string& action) {
     bool done = false;
-    in_->mutate([&](Internals::Outbox& out) {
-        DeskNode* n = in_->nodeLocked(window, node);
+    table_.mutate([&](DeskWindowTable::Outbox& out) {
+        DeskNode* n = nodeLocked(window, node);
         if (!n) return false;
-        if (in_->performNotificationActionLocked(*n, action, out)) {
+        if (notifications_.performActionLocked(*n, action, out)) {
             done = true;  // the notification is gone
         } else if (action == "AXPress") {
             ++n->presses;
@@ -115,42 +114,34 @@ bool Desk::performNodeAction(uint32_t window, const ClientNodePath& node, const 
     return done;
 }
 
-std::optional<ClientApplication> Desk::clientApplication(pid_t pid) const {
-    std::lock_guard lock(in_->mutex);
-    auto it = in_->apps.find(pid);
-    if (it == in_->apps.end() || it->second.terminated) return std::nullopt;
+std::optional<ClientApplication> DeskAccessibility::application(pid_t pid) const {
+    std::lock_guard lock(table_.mutex);
+    auto it = table_.apps.find(pid);
+    if (it == table_.apps.end() || it->second.terminated) return std::nullopt;
     const DeskApplication& app = it->second;
     ClientApplication out;
     out.pid = pid;
     out.name = app.name;
     out.hidden = app.hidden;
-    out.frontmost = in_->frontmost == pid;
+    out.frontmost = table_.frontmost == pid;
     out.enhancedUserInterface = app.enhancedUserInterface;
-    if (app.focusedWindow && in_->windows.count(*app.focusedWindow)) out.focusedWindow = app.focusedWindow;
-    if (app.mainWindow && in_->windows.count(*app.mainWindow)) out.mainWindow = app.mainWindow;
-    out.windows = in_->appWindowsLocked(pid);
-    for (uint32_t n : in_->order) {
-        const DeskWindow& w = in_->windows.at(n);
+    if (app.focusedWindow && table_.windows.count(*app.focusedWindow)) out.focusedWindow = app.focusedWindow;
+    if (app.mainWindow && table_.windows.count(*app.mainWindow)) out.mainWindow = app.mainWindow;
+    out.windows = table_.appWindowsLocked(pid);
+    for (uint32_t n : table_.order) {
+        const DeskWindow& w = table_.windows.at(n);
         if (w.pid == pid && w.chrome && !w.children.empty()) out.treeWindows.push_back(n);
     }
     return out;
 }
 
-std::optional<pid_t> Desk::frontmostClientApplication() const {
-    std::lock_guard lock(in_->mutex);
-    return in_->frontmost;
-}
-
-bool Desk::activateApplication(pid_t pid) { return activate(pid); }
-
-bool Desk::setApplicationHidden(pid_t pid, bool hidden) {
-    // As the application's own switch: no activation moves, only the workspace hears of it.
-    return in_->mutate([&](Internals::Outbox& out) {
-        auto app = in_->appLocked(pid);
+bool DeskAccessibility::setHidden(pid_t pid, bool hidden) {
+    return table_.mutate([&](DeskWindowTable::Outbox& out) {
+        auto app = table_.appLocked(pid);
         if (!app) return false;
         if (app->hidden != hidden) {
             app->hidden = hidden;
-            in_->workspaceNoteLocked(hidden ? "NSWorkspaceDidHideApplicationNotification"
+            table_.workspaceNoteLocked(hidden ? "NSWorkspaceDidHideApplicationNotification"
                                             : "NSWorkspaceDidUnhideApplicationNotification",
                                      pid, out);
         }
@@ -158,9 +149,9 @@ bool Desk::setApplicationHidden(pid_t pid, bool hidden) {
     });
 }
 
-bool Desk::setEnhancedUserInterface(pid_t pid, bool on) {
-    std::lock_guard lock(in_->mutex);
-    auto app = in_->appLocked(pid);
+bool DeskAccessibility::setEnhancedUserInterface(pid_t pid, bool on) {
+    std::lock_guard lock(table_.mutex);
+    auto app = table_.appLocked(pid);
     if (!app) return false;
     app->enhancedUserInterface = on;
     return true;

@@ -1,139 +1,81 @@
-// Input on the desk: the device state an injected event changes at once, and the window server's
-// routing of it on its own event thread — event taps first, then hot keys, then the application
-// the event belongs to (a press on another application's window activates and focuses it; a drag
-// of its title bar moves it, a drag of its bottom-right corner resizes it), then this application's
-// own-event sink or its foreign-event sink.
-#include <limits>
+#include "Platform/simdesk/DeskInput.h"
 
-#include "Platform/simdesk/DeskInternals.h"
-#include "Platform/desk/NSWorkspace.h"
+#include <algorithm>
+
+#include "Platform/desk/EventTap.h"
+#include "Platform/desk/RunLoopSource.h"
 #include "Platform/desk/TapChain.h"
+#include "Platform/simdesk/DeskEventKinds.h"
+#include "Platform/simdesk/DeskHotKeys.h"
+#include "Platform/simdesk/DeskWindowTable.h"
 
 namespace vorn {
 
-namespace {
-
-constexpr double kTitleBarHeight = 28;
-constexpr double kResizeCorner = 12;
-
-bool isMouseDown(CGEventType type) {
-    return type == kCGEventLeftMouseDown || type == kCGEventRightMouseDown || type == kCGEventOtherMouseDown;
-}
-bool isMouseUp(CGEventType type) { return type == kCGEventLeftMouseUp || type == kCGEventRightMouseUp || type == kCGEventOtherMouseUp; }
-bool isKey(CGEventType type) { return type == kCGEventKeyDown || type == kCGEventKeyUp || type == kCGEventFlagsChanged; }
-bool isPointer(CGEventType type) {
-    return isMouseDown(type) || isMouseUp(type) || type == kCGEventMouseMoved || type == kCGEventLeftMouseDragged ||
-           type == kCGEventRightMouseDragged || type == kCGEventOtherMouseDragged;
-}
-CGMouseButton buttonOf(const CGEvent& event) {
-    if (event.type == kCGEventLeftMouseDown || event.type == kCGEventLeftMouseUp) return kCGMouseButtonLeft;
-    if (event.type == kCGEventRightMouseDown || event.type == kCGEventRightMouseUp) return kCGMouseButtonRight;
-    auto it = event.integers.find(kCGMouseEventButtonNumber);
-    return it == event.integers.end() ? kCGMouseButtonCenter : CGMouseButton(it->second);
+DeskInput::~DeskInput() {
+    std::unique_ptr<SerialQueue> queue;
+    {
+        std::lock_guard lock(queueMutex_);
+        queue = std::move(queue_);
+    }
+    queue.reset();  // finishes routing before the state goes
 }
 
-}  // namespace
-
-CGPoint Desk::mouseLocation() const {
-    std::lock_guard lock(in_->mutex);
-    return in_->mouse;
+void DeskInput::addTap(const std::shared_ptr<EventTap>& tap, bool head) {
+    std::lock_guard lock(tapsMutex_);
+    if (head) taps_.insert(taps_.begin(), tap);
+    else taps_.push_back(tap);
 }
 
-bool Desk::buttonState(CGMouseButton button) const {
-    std::lock_guard lock(in_->mutex);
-    return in_->buttons.count(button) > 0;
+void DeskInput::setOwnSink(std::function<void(const DeskEvent&)> sink) {
+    std::lock_guard lock(sinksMutex_);
+    ownSink_ = std::move(sink);
 }
 
-bool Desk::keyState(CGKeyCode key) const {
-    std::lock_guard lock(in_->mutex);
-    return in_->keys.count(key) > 0;
+void DeskInput::setForeignSink(std::function<void(const DeskEvent&)> sink) {
+    std::lock_guard lock(sinksMutex_);
+    foreignSink_ = std::move(sink);
 }
 
-CGEventFlags Desk::flagsState() const {
-    std::lock_guard lock(in_->mutex);
-    return in_->flags;
-}
-
-double Desk::secondsSinceLastEvent(CGEventType type) const {
-    std::lock_guard lock(in_->mutex);
-    double last = -std::numeric_limits<double>::infinity();
-    for (auto& [t, at] : in_->lastEventAt)
-        if (type == kCGAnyInputEventType || t == type) last = std::max(last, at);
-    if (last == -std::numeric_limits<double>::infinity()) return std::numeric_limits<double>::max();
-    return now() - last;
-}
-
-void Desk::setOwnEventSink(std::function<void(const DeskEvent&)> sink) {
-    std::lock_guard lock(in_->sinksMutex);
-    in_->ownSink = std::move(sink);
-}
-
-void Desk::setForeignEventSink(std::function<void(const DeskEvent&)> sink) {
-    std::lock_guard lock(in_->sinksMutex);
-    in_->foreignSink = std::move(sink);
-}
-
-void Desk::Internals::noteDeviceState(const CGEvent& event) {
-    if (isPointer(event.type) || event.type == kCGEventScrollWheel) mouse = event.location;
-    if (isMouseDown(event.type)) buttons.insert(buttonOf(event));
-    if (isMouseUp(event.type)) buttons.erase(buttonOf(event));
-    auto key = event.integers.find(kCGKeyboardEventKeycode);
-    if (event.type == kCGEventKeyDown && key != event.integers.end()) keys.insert(CGKeyCode(key->second));
-    if (event.type == kCGEventKeyUp && key != event.integers.end()) keys.erase(CGKeyCode(key->second));
-    if (event.type == kCGEventFlagsChanged) flags = event.flags;
-    lastEventAt[event.type] = desk.now();
-}
-
-void Desk::post(const CGEventRef& given) {
+void DeskInput::post(const CGEventRef& given) {
     if (!given) return;
     auto event = CGEventCreateCopy(given);
-    {
-        std::lock_guard lock(in_->mutex);
-        if (!isPointer(event->type) && event->type != kCGEventScrollWheel && event->type < 64 &&
-            event->location == CGPoint{})
-            event->location = in_->mouse;
-        // Key and mouse events carry the modifiers that are held.
-        if (event->type != kCGEventFlagsChanged && event->flags == 0) event->flags = in_->flags;
-        event->timestamp = now();
-        in_->noteDeviceState(*event);
-    }
-    std::lock_guard lock(in_->eventQueueMutex);
-    if (!in_->eventQueue) in_->eventQueue = std::make_unique<SerialQueue>("vorn.windowserver", main_);
-    Internals* in = in_.get();
-    ++in_->eventsOnTheirWay;
-    std::weak_ptr<Desk> weak = weak_from_this();
-    in_->eventQueue->async([in, event, weak] {
-        in->route(event);
+    table_.noteInput(*event);
+    std::lock_guard lock(queueMutex_);
+    if (!queue_) queue_ = std::make_unique<SerialQueue>("vorn.windowserver", table_.main);
+    ++onTheirWay_;
+    std::weak_ptr<const void> life = table_.life();
+    queue_->async([this, event, life] {
+        route(event);
         // Posted after the sink's job, if routing gave it one: it runs once the sink has the event.
-        in->desk.main_.post([weak] {
-            auto d = weak.lock();
-            if (!d) return;
-            --d->in_->eventsOnTheirWay;
-            d->in_->runAfterDelivery();
+        table_.main.post([this, life] {
+            auto alive = life.lock();
+            if (!alive) return;
+            --onTheirWay_;
+            runAfterDelivery();
         });
     });
 }
 
-void Desk::whenEventsDelivered(std::function<void()> then) {
+void DeskInput::whenDelivered(std::function<void()> then) {
     if (!then) return;
-    in_->afterDelivery.push_back(std::move(then));
-    in_->runAfterDelivery();
+    afterDelivery_.push_back(std::move(then));
+    runAfterDelivery();
 }
 
-void Desk::Internals::runAfterDelivery() {
+void DeskInput::runAfterDelivery() {
     // One at a time: a job may post input of its own, which the jobs after it wait for in turn.
-    while (eventsOnTheirWay.load() == 0 && !afterDelivery.empty()) {
-        auto job = std::move(afterDelivery.front());
-        afterDelivery.pop_front();
+    while (onTheirWay_.load() == 0 && !afterDelivery_.empty()) {
+        auto job = std::move(afterDelivery_.front());
+        afterDelivery_.pop_front();
         job();
     }
 }
 
-void Desk::disableTapsForUserInput() {
+void DeskInput::disableTapsForUserInput() {
     std::vector<std::shared_ptr<EventTap>> active;
     {
-        std::lock_guard lock(in_->tapsMutex);
-        for (auto& w : in_->taps)
+        std::lock_guard lock(tapsMutex_);
+        for (auto& w : taps_)
             if (auto t = w.lock(); t && t->valid && t->enabled && !t->listenOnly) active.push_back(t);
     }
     for (auto& tap : active) {
@@ -145,109 +87,52 @@ void Desk::disableTapsForUserInput() {
     }
 }
 
-void Desk::waitEventsRouted() {
+void DeskInput::waitRouted() {
     SerialQueue* queue;
     {
-        std::lock_guard lock(in_->eventQueueMutex);
-        queue = in_->eventQueue.get();
+        std::lock_guard lock(queueMutex_);
+        queue = queue_.get();
     }
     if (queue) queue->waitIdle();
 }
 
-void Desk::Internals::route(CGEventRef event) {
+void DeskInput::route(CGEventRef event) {
     if (!runTaps(event)) return;
-    if (desk.hotKeys_->fire(event)) return;
-    deliverToApplications(event);
+    if (hotKeys_.fire(event)) return;
+    deliverToSinks(event, table_.routeToApplications(event));
 }
 
 // False when a tap swallowed the event.
-bool Desk::Internals::runTaps(CGEventRef& event) {
+bool DeskInput::runTaps(CGEventRef& event) {
     std::vector<std::shared_ptr<EventTap>> chain;
     {
-        std::lock_guard lock(tapsMutex);
-        taps.erase(std::remove_if(taps.begin(), taps.end(), [](const std::weak_ptr<EventTap>& w) {
-                                  auto t = w.lock();
-                                  return !t || !t->valid.load();
-                              }),
-                   taps.end());
-        for (auto& w : taps)
+        std::lock_guard lock(tapsMutex_);
+        taps_.erase(std::remove_if(taps_.begin(), taps_.end(), [](const std::weak_ptr<EventTap>& w) {
+                                   auto t = w.lock();
+                                   return !t || !t->valid.load();
+                               }),
+                    taps_.end());
+        for (auto& w : taps_)
             if (auto t = w.lock()) chain.push_back(t);
     }
-    return TapChain::run(chain, event, desk.tapTimeout_.load());
+    return TapChain::run(chain, event, table_.desk.tapTimeout());
 }
 
-void Desk::Internals::deliverToApplications(const CGEventRef& event) {
-    Outbox out;
-    bool toSelf = false;
-    {
-        std::lock_guard lock(mutex);
-        auto under = topWindowAtLocked(event->location, std::nullopt);
-        if (under) event->integers[kCGMouseEventWindowUnderMousePointer] = *under;
-        if (isKey(event->type)) {
-            toSelf = !frontmost || *frontmost == desk.selfPid_;
-        } else {
-            toSelf = under && windows.at(*under).own;
-        }
-        const CGEventType t = event->type;
-        if (isMouseDown(t) && !under) {
-            // A press on the bare desktop brings the Finder forward.
-            for (pid_t pid : launchOrder)
-                if (auto app = appLocked(pid); app && app->bundle == "com.apple.finder") activateLocked(pid, out);
-        } else if (isMouseDown(t) && under && !windows.at(*under).own) {
-            DeskWindow& w = windows.at(*under);
-            // A press on another application's window brings it forward with its application.
-            if (w.layer == 0) {
-                activateLocked(w.pid, out);
-                toFrontLocked(w.number);
-                focusLocked(w.pid, w.number, out);
-            }
-            if (t == kCGEventLeftMouseDown && w.layer == 0 && !w.fullScreen) {
-                CGPoint p = event->location;
-                bool corner = p.x >= w.bounds.maxX() - kResizeCorner && p.y >= w.bounds.maxY() - kResizeCorner;
-                bool title = p.y < w.bounds.minY() + kTitleBarHeight;
-                if (corner || title) {
-                    dragWindow = w.number;
-                    dragResizes = corner;
-                    dragLast = p;
-                }
-            }
-        } else if (t == kCGEventLeftMouseDragged && dragWindow) {
-            if (auto w = windowLocked(*dragWindow)) {
-                double dx = event->location.x - dragLast.x, dy = event->location.y - dragLast.y;
-                dragLast = event->location;
-                CGRect f = w->bounds;
-                if (dragResizes) {
-                    f.size.width += dx;
-                    f.size.height += dy;
-                } else {
-                    f.origin.x += dx;
-                    f.origin.y += dy;
-                }
-                setFrameLocked(*w, clampFrameLocked(*w, f), out);
-            }
-        } else if (t == kCGEventLeftMouseUp) {
-            dragWindow.reset();
-        }
-    }
-    send(out);
-    deliverToSinks(event, toSelf);
-}
-
-void Desk::Internals::deliverToSinks(const CGEventRef& event, bool toSelf) {
+void DeskInput::deliverToSinks(const CGEventRef& event, bool toSelf) {
     auto ns = DeskEvent::fromCGEvent(event);
     if (!ns) return;
-    std::weak_ptr<Desk> weak = desk.weak_from_this();
+    std::weak_ptr<const void> life = table_.life();
     DeskEvent e = *ns;
-    desk.main_.post([weak, e, toSelf] {
-        auto d = weak.lock();
-        if (!d) return;
+    table_.main.post([this, life, e, toSelf] {
+        auto alive = life.lock();
+        if (!alive) return;
         std::function<void(const DeskEvent&)> sink;
         {
-            std::lock_guard lock(d->in_->sinksMutex);
-            sink = toSelf ? d->in_->ownSink : d->in_->foreignSink;
+            std::lock_guard lock(sinksMutex_);
+            sink = toSelf ? ownSink_ : foreignSink_;
         }
         // Key events of other applications are seen only with the Accessibility grant.
-        if (!toSelf && isKey(e.type()) && !d->trusted()) return;
+        if (!toSelf && deskevents::isKey(e.type()) && !table_.desk.trusted()) return;
         if (sink) sink(e);
     });
 }

@@ -1,7 +1,8 @@
 // The simulated desk's windows in plain values, straight from its model: what the typed window
 // interface reads and writes, with the applications' own rules for frames and none of
 // Accessibility's messaging.
-#include "Platform/simdesk/DeskInternals.h"
+#include "Platform/simdesk/DeskAccessibility.h"
+#include "Platform/simdesk/DeskWindowTable.h"
 
 namespace vorn {
 
@@ -39,77 +40,77 @@ ClientWindow describe(const DeskWindow& w, const std::map<pid_t, DeskApplication
 }  // namespace
 
 std::vector<ClientWindow> Desk::clientWindows() const {
-    std::lock_guard lock(in_->mutex);
+    std::lock_guard lock(table_->mutex);
     std::vector<ClientWindow> out;
-    for (uint32_t number : in_->order)
-        if (auto it = in_->windows.find(number); it != in_->windows.end() && isClient(it->second))
-            out.push_back(describe(it->second, in_->apps, in_->frontmost));
+    for (uint32_t number : table_->order)
+        if (auto it = table_->windows.find(number); it != table_->windows.end() && isClient(it->second))
+            out.push_back(describe(it->second, table_->apps, table_->frontmost));
     return out;
 }
 
 std::optional<ClientWindow> Desk::clientWindow(uint32_t id) const {
-    std::lock_guard lock(in_->mutex);
-    auto it = in_->windows.find(id);
-    if (it == in_->windows.end() || !isClient(it->second)) return std::nullopt;
-    return describe(it->second, in_->apps, in_->frontmost);
+    std::lock_guard lock(table_->mutex);
+    auto it = table_->windows.find(id);
+    if (it == table_->windows.end() || !isClient(it->second)) return std::nullopt;
+    return describe(it->second, table_->apps, table_->frontmost);
 }
 
 bool Desk::setClientFrame(uint32_t id, CGRect frame) {
     // Size first, then position, as a window manager's two writes go: each as the application takes it.
-    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) {
+    return table_->mutateWindow(id, [&](DeskWindow& w, DeskWindowTable::Outbox& out) {
         if (w.fullScreen) return;
-        in_->writeFrameLocked(w, CGRect(w.bounds.origin, frame.size), false, out);
-        in_->writeFrameLocked(w, CGRect(frame.origin, w.bounds.size), true, out);
+        table_->writeFrameLocked(w, CGRect(w.bounds.origin, frame.size), false, out);
+        table_->writeFrameLocked(w, CGRect(frame.origin, w.bounds.size), true, out);
     });
 }
 
 std::optional<ClientWindow> Desk::accessibleWindow(uint32_t id) const {
-    std::lock_guard lock(in_->mutex);
-    auto it = in_->windows.find(id);
-    if (it == in_->windows.end() || it->second.own) return std::nullopt;
-    return describe(it->second, in_->apps, in_->frontmost);
+    std::lock_guard lock(table_->mutex);
+    auto it = table_->windows.find(id);
+    if (it == table_->windows.end() || it->second.own) return std::nullopt;
+    return describe(it->second, table_->apps, table_->frontmost);
 }
 
 std::optional<ClientWindow> Desk::accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const {
-    std::lock_guard lock(in_->mutex);
-    auto n = in_->topWindowAtLocked(point, pid);
-    if (!n || in_->windows.at(*n).own) return std::nullopt;
-    return describe(in_->windows.at(*n), in_->apps, in_->frontmost);
+    std::lock_guard lock(table_->mutex);
+    auto n = table_->topWindowAtLocked(point, pid);
+    if (!n || table_->windows.at(*n).own) return std::nullopt;
+    return describe(table_->windows.at(*n), table_->apps, table_->frontmost);
 }
 
 bool Desk::moveClient(uint32_t id, CGPoint origin) {
-    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) {
-        if (!w.fullScreen) in_->writeFrameLocked(w, CGRect(origin, w.bounds.size), true, out);
+    return table_->mutateWindow(id, [&](DeskWindow& w, DeskWindowTable::Outbox& out) {
+        if (!w.fullScreen) table_->writeFrameLocked(w, CGRect(origin, w.bounds.size), true, out);
     });
 }
 
 bool Desk::resizeClient(uint32_t id, CGSize size) {
-    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) {
-        if (!w.fullScreen) in_->writeFrameLocked(w, CGRect(w.bounds.origin, size), false, out);
+    return table_->mutateWindow(id, [&](DeskWindow& w, DeskWindowTable::Outbox& out) {
+        if (!w.fullScreen) table_->writeFrameLocked(w, CGRect(w.bounds.origin, size), false, out);
     });
 }
 
 bool Desk::setClientFullScreen(uint32_t id, bool fullScreen) { return setFullScreen(id, fullScreen); }
 
 bool Desk::zoomClient(uint32_t id) {
-    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) {
+    return table_->mutateWindow(id, [&](DeskWindow& w, DeskWindowTable::Outbox& out) {
         CGPoint centre{w.bounds.midX(), w.bounds.midY()};
-        for (auto& d : in_->displays)
-            if (d.frame.contains(centre)) in_->setFrameLocked(w, in_->clampFrameLocked(w, in_->visibleLocked(d)), out);
+        for (auto& d : table_->displays)
+            if (d.frame.contains(centre)) table_->setFrameLocked(w, table_->clampFrameLocked(w, table_->visibleLocked(d)), out);
     });
 }
 
 bool Desk::makeMainClient(uint32_t id) {
-    std::lock_guard lock(in_->mutex);
-    DeskWindow* w = in_->windowLocked(id);
-    DeskApplication* app = w ? in_->appLocked(w->pid) : nullptr;
+    std::lock_guard lock(table_->mutex);
+    DeskWindow* w = table_->windowLocked(id);
+    DeskApplication* app = w ? table_->appLocked(w->pid) : nullptr;
     if (!app) return false;
     app->mainWindow = id;
     return true;
 }
 
 bool Desk::focusWithinApplication(uint32_t id) {
-    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) { in_->focusLocked(w.pid, id, out); });
+    return table_->mutateWindow(id, [&](DeskWindow& w, DeskWindowTable::Outbox& out) { table_->focusLocked(w.pid, id, out); });
 }
 
 bool Desk::closeClient(uint32_t id) { return closeWindow(id); }
@@ -117,11 +118,11 @@ bool Desk::closeClient(uint32_t id) { return closeWindow(id); }
 bool Desk::minimiseClient(uint32_t id, bool minimised) { return setMinimized(id, minimised); }
 
 bool Desk::raiseClient(uint32_t id) {
-    std::lock_guard lock(in_->mutex);
-    DeskWindow* w = in_->windowLocked(id);
+    std::lock_guard lock(table_->mutex);
+    DeskWindow* w = table_->windowLocked(id);
     if (!w) return false;
-    in_->toFrontLocked(id);
-    if (DeskApplication* app = in_->appLocked(w->pid)) app->mainWindow = id;
+    table_->toFrontLocked(id);
+    if (DeskApplication* app = table_->appLocked(w->pid)) app->mainWindow = id;
     return true;
 }
 
@@ -130,5 +131,29 @@ bool Desk::focusClient(uint32_t id) { return focusWindow(id); }
 uint64_t Desk::subscribe(std::function<void(const WindowEvent&)> handler) { return events_.subscribe(std::move(handler)); }
 
 void Desk::unsubscribe(uint64_t subscription) { events_.unsubscribe(subscription); }
+
+// ---- Accessibility's messages and the trees inside the applications (DeskAccessibility).
+
+AXError Desk::messageApplication(pid_t pid, double timeout) {
+    return accessibility_->message(pid, timeout > 0 ? timeout : defaultTimeout_.load());
+}
+
+std::optional<ClientNode> Desk::clientNode(uint32_t window, const ClientNodePath& node) const {
+    return accessibility_->node(window, node);
+}
+
+bool Desk::performNodeAction(uint32_t window, const ClientNodePath& node, const std::string& action) {
+    return accessibility_->performNodeAction(window, node, action);
+}
+
+std::optional<ClientApplication> Desk::clientApplication(pid_t pid) const { return accessibility_->application(pid); }
+
+std::optional<pid_t> Desk::frontmostClientApplication() const { return frontmost(); }
+
+bool Desk::activateApplication(pid_t pid) { return activate(pid); }
+
+bool Desk::setApplicationHidden(pid_t pid, bool hidden) { return accessibility_->setHidden(pid, hidden); }
+
+bool Desk::setEnhancedUserInterface(pid_t pid, bool on) { return accessibility_->setEnhancedUserInterface(pid, on); }
 
 }  // namespace vorn

@@ -2,27 +2,27 @@
 // tabs, and this application's own windows in the shared number space.
 #include <algorithm>
 
-#include "Platform/simdesk/DeskInternals.h"
+#include "Platform/simdesk/DeskWindowTable.h"
 
 namespace vorn {
 
 uint32_t Desk::allocateWindowNumber() {
-    std::lock_guard lock(in_->mutex);
-    while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
-    return in_->nextNumber++;
+    std::lock_guard lock(table_->mutex);
+    while (table_->windows.count(table_->nextNumber)) ++table_->nextNumber;
+    return table_->nextNumber++;
 }
 
 std::optional<uint32_t> Desk::openWindow(DeskWindow window) {
-    Internals::Outbox out;
+    DeskWindowTable::Outbox out;
     uint32_t number;
     {
-        std::lock_guard lock(in_->mutex);
-        auto app = in_->appLocked(window.pid);
+        std::lock_guard lock(table_->mutex);
+        auto app = table_->appLocked(window.pid);
         if (!app || window.pid == selfPid_) return std::nullopt;
         if (window.number == 0) {
-            while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
-            window.number = in_->nextNumber++;
-        } else if (in_->windows.count(window.number)) {
+            while (table_->windows.count(table_->nextNumber)) ++table_->nextNumber;
+            window.number = table_->nextNumber++;
+        } else if (table_->windows.count(window.number)) {
             return std::nullopt;
         }
         number = window.number;
@@ -32,53 +32,53 @@ std::optional<uint32_t> Desk::openWindow(DeskWindow window) {
         window.own = false;
         window.chrome = false;
         window.shown = window.appearAfter <= 0;
-        in_->windows[number] = window;
-        in_->order.insert(in_->order.begin(), number);
+        table_->windows[number] = window;
+        table_->order.insert(table_->order.begin(), number);
         if (!window.desktop) {
-            in_->scheduleBehavioursLocked(window, out);
+            table_->scheduleBehavioursLocked(window, out);
             out.ax.push_back({window.pid, number, "AXWindowCreated"});
-            if (!window.minimized && window.layer == 0) in_->focusLocked(window.pid, number, out);
+            if (!window.minimized && window.layer == 0) table_->focusLocked(window.pid, number, out);
         }
     }
-    in_->send(out);
+    table_->send(out);
     return number;
 }
 
 bool Desk::closeWindow(uint32_t number) {
-    return in_->mutateWindow(number, [&](DeskWindow&, Internals::Outbox& out) { in_->destroyLocked(number, out); });
+    return table_->mutateWindow(number, [&](DeskWindow&, DeskWindowTable::Outbox& out) { table_->destroyLocked(number, out); });
 }
 
 bool Desk::setFrameByApplication(uint32_t number, CGRect frame) {
-    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) { in_->setFrameLocked(w, frame, out); });
+    return table_->mutateWindow(number, [&](DeskWindow& w, DeskWindowTable::Outbox& out) { table_->setFrameLocked(w, frame, out); });
 }
 
 bool Desk::setMinimized(uint32_t number, bool minimized) {
-    return in_->mutateWindow(number,
-                             [&](DeskWindow& w, Internals::Outbox& out) { in_->minimizeLocked(w, minimized, out); });
+    return table_->mutateWindow(number,
+                             [&](DeskWindow& w, DeskWindowTable::Outbox& out) { table_->minimizeLocked(w, minimized, out); });
 }
 
 bool Desk::setFullScreen(uint32_t number, bool fullScreen) {
-    return in_->mutateWindow(number,
-                             [&](DeskWindow& w, Internals::Outbox& out) { in_->fullScreenLocked(w, fullScreen, out); });
+    return table_->mutateWindow(number,
+                             [&](DeskWindow& w, DeskWindowTable::Outbox& out) { table_->fullScreenLocked(w, fullScreen, out); });
 }
 
 bool Desk::raiseWindow(uint32_t number) {
-    std::lock_guard lock(in_->mutex);
-    if (!in_->windowLocked(number)) return false;
-    in_->toFrontLocked(number);
+    std::lock_guard lock(table_->mutex);
+    if (!table_->windowLocked(number)) return false;
+    table_->toFrontLocked(number);
     return true;
 }
 
 bool Desk::focusWindow(uint32_t number) {
-    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) {
-        in_->activateLocked(w.pid, out);
-        in_->toFrontLocked(number);
-        in_->focusLocked(w.pid, number, out);
+    return table_->mutateWindow(number, [&](DeskWindow& w, DeskWindowTable::Outbox& out) {
+        table_->activateLocked(w.pid, out);
+        table_->toFrontLocked(number);
+        table_->focusLocked(w.pid, number, out);
     });
 }
 
 bool Desk::setTitle(uint32_t number, const std::string& title) {
-    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) {
+    return table_->mutateWindow(number, [&](DeskWindow& w, DeskWindowTable::Outbox& out) {
         if (w.title == title) return;
         w.title = title;
         out.ax.push_back({w.pid, w.number, "AXTitleChanged"});
@@ -86,117 +86,117 @@ bool Desk::setTitle(uint32_t number, const std::string& title) {
 }
 
 bool Desk::setWindowScript(uint32_t number, WindowScript script) {
-    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) {
+    return table_->mutateWindow(number, [&](DeskWindow& w, DeskWindowTable::Outbox& out) {
         bool drifted = w.script && w.script->drift && w.script->driftEvery > 0;
         w.script = std::move(script);
         // A drift that starts now is scheduled now; one already running picks up the new offset.
-        if (!drifted) in_->scheduleDriftLocked(w, out);
+        if (!drifted) table_->scheduleDriftLocked(w, out);
     });
 }
 
 bool Desk::setCornerRadius(uint32_t number, double radius) {
     if (!(radius >= 0)) return false;
-    std::lock_guard lock(in_->mutex);
-    auto w = in_->windowLocked(number);
+    std::lock_guard lock(table_->mutex);
+    auto w = table_->windowLocked(number);
     if (!w || w->chrome) return false;
     w->cornerSize = CGSize{radius, radius};
     return true;
 }
 
 bool Desk::setSheets(uint32_t number, int sheets) {
-    std::lock_guard lock(in_->mutex);
-    auto w = in_->windowLocked(number);
+    std::lock_guard lock(table_->mutex);
+    auto w = table_->windowLocked(number);
     if (!w || w->own) return false;
     w->sheets = std::max(0, sheets);
     return true;
 }
 
 std::optional<uint32_t> Desk::addTab(uint32_t number, const std::string& title) {
-    Internals::Outbox out;
+    DeskWindowTable::Outbox out;
     uint32_t added;
     {
-        std::lock_guard lock(in_->mutex);
-        auto old = in_->windowLocked(number);
+        std::lock_guard lock(table_->mutex);
+        auto old = table_->windowLocked(number);
         if (!old || old->own || old->tabHidden) return std::nullopt;
         if (!old->tabGroup) old->tabGroup = int(number);
         DeskWindow tab = *old;
         tab.title = title;
         tab.children.clear();
         tab.movesItself.reset();
-        while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
-        tab.number = added = in_->nextNumber++;
+        while (table_->windows.count(table_->nextNumber)) ++table_->nextNumber;
+        tab.number = added = table_->nextNumber++;
         old->tabHidden = true;
-        auto pos = std::find(in_->order.begin(), in_->order.end(), number);
+        auto pos = std::find(table_->order.begin(), table_->order.end(), number);
         *pos = added;
-        in_->order.push_back(number);
-        in_->windows[added] = tab;
+        table_->order.push_back(number);
+        table_->windows[added] = tab;
         out.ax.push_back({tab.pid, added, "AXWindowCreated"});
-        in_->focusLocked(tab.pid, added, out);
+        table_->focusLocked(tab.pid, added, out);
     }
-    in_->send(out);
+    table_->send(out);
     return added;
 }
 
 bool Desk::selectTab(uint32_t number) {
-    Internals::Outbox out;
+    DeskWindowTable::Outbox out;
     {
-        std::lock_guard lock(in_->mutex);
-        auto w = in_->windowLocked(number);
+        std::lock_guard lock(table_->mutex);
+        auto w = table_->windowLocked(number);
         if (!w || !w->tabGroup) return false;
         if (!w->tabHidden) return true;
-        for (auto& [n, other] : in_->windows) {
+        for (auto& [n, other] : table_->windows) {
             if (n == number || other.tabGroup != w->tabGroup || other.tabHidden) continue;
             other.tabHidden = true;
             w->bounds = other.bounds;
-            auto pos = std::find(in_->order.begin(), in_->order.end(), n);
-            auto mine = std::find(in_->order.begin(), in_->order.end(), number);
+            auto pos = std::find(table_->order.begin(), table_->order.end(), n);
+            auto mine = std::find(table_->order.begin(), table_->order.end(), number);
             std::iter_swap(pos, mine);
             break;
         }
         w->tabHidden = false;
-        in_->focusLocked(w->pid, number, out);
+        table_->focusLocked(w->pid, number, out);
     }
-    in_->send(out);
+    table_->send(out);
     return true;
 }
 
 std::optional<uint32_t> Desk::topWindowAt(CGPoint point) const {
-    std::lock_guard lock(in_->mutex);
-    return in_->topWindowAtLocked(point, std::nullopt);
+    std::lock_guard lock(table_->mutex);
+    return table_->topWindowAtLocked(point, std::nullopt);
 }
 
 std::optional<DeskWindow> Desk::window(uint32_t number) const {
-    std::lock_guard lock(in_->mutex);
-    auto it = in_->windows.find(number);
-    if (it == in_->windows.end()) return std::nullopt;
+    std::lock_guard lock(table_->mutex);
+    auto it = table_->windows.find(number);
+    if (it == table_->windows.end()) return std::nullopt;
     return it->second;
 }
 
 std::vector<DeskWindow> Desk::windows() const {
-    std::lock_guard lock(in_->mutex);
+    std::lock_guard lock(table_->mutex);
     std::vector<DeskWindow> out;
-    for (uint32_t n : in_->order) out.push_back(in_->windows.at(n));
+    for (uint32_t n : table_->order) out.push_back(table_->windows.at(n));
     return out;
 }
 
 // ---- Own windows.
 
 uint32_t Desk::registerOwnWindow(DeskWindow window) {
-    std::lock_guard lock(in_->mutex);
-    if (window.number == 0 || in_->windows.count(window.number)) {
-        while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
-        window.number = in_->nextNumber++;
+    std::lock_guard lock(table_->mutex);
+    if (window.number == 0 || table_->windows.count(window.number)) {
+        while (table_->windows.count(table_->nextNumber)) ++table_->nextNumber;
+        window.number = table_->nextNumber++;
     }
     window.pid = selfPid_;
     window.own = true;
-    in_->windows[window.number] = window;
-    in_->order.insert(in_->order.begin(), window.number);
+    table_->windows[window.number] = window;
+    table_->order.insert(table_->order.begin(), window.number);
     return window.number;
 }
 
 bool Desk::updateOwnWindow(const DeskWindow& window) {
-    std::lock_guard lock(in_->mutex);
-    auto mine = in_->windowLocked(window.number);
+    std::lock_guard lock(table_->mutex);
+    auto mine = table_->windowLocked(window.number);
     if (!mine || !mine->own) return false;
     mine->bounds = window.bounds;
     mine->title = window.title;
@@ -208,10 +208,10 @@ bool Desk::updateOwnWindow(const DeskWindow& window) {
 }
 
 bool Desk::orderOwnWindow(uint32_t number, WindowOrder order) {
-    std::lock_guard lock(in_->mutex);
-    auto mine = in_->windowLocked(number);
+    std::lock_guard lock(table_->mutex);
+    auto mine = table_->windowLocked(number);
     if (!mine || !mine->own) return false;
-    auto& list = in_->order;
+    auto& list = table_->order;
     list.erase(std::remove(list.begin(), list.end(), number), list.end());
     if (order == WindowOrder::front) list.insert(list.begin(), number);
     else list.push_back(number);
@@ -219,11 +219,11 @@ bool Desk::orderOwnWindow(uint32_t number, WindowOrder order) {
 }
 
 bool Desk::unregisterOwnWindow(uint32_t number) {
-    Internals::Outbox out;
-    std::lock_guard lock(in_->mutex);
-    auto mine = in_->windowLocked(number);
+    DeskWindowTable::Outbox out;
+    std::lock_guard lock(table_->mutex);
+    auto mine = table_->windowLocked(number);
     if (!mine || !mine->own) return false;
-    in_->destroyLocked(number, out);
+    table_->destroyLocked(number, out);
     return true;
 }
 

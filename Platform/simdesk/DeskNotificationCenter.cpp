@@ -1,8 +1,6 @@
-// Notification Center on the simulated desk: the banners it shows, its window while they show, and
-// the Accessibility tree under its application element that a reader of banners walks.
-#include <algorithm>
+#include "Platform/simdesk/DeskNotificationCenter.h"
 
-#include "Platform/simdesk/DeskInternals.h"
+#include <algorithm>
 
 namespace vorn {
 
@@ -29,7 +27,7 @@ DeskNode node(std::string role, std::string subrole = {}, std::string identifier
     return n;
 }
 
-DeskNode bannerNode(const Desk::Internals::Banner& b) {
+DeskNode bannerNode(const DeskNotificationCenter::Banner& b) {
     const DeskBanner& d = b.banner;
     DeskNode n = node("AXGroup",
                       d.alert   ? "AXNotificationCenterAlert"
@@ -62,7 +60,7 @@ DeskNode decoy(const std::string& id) {
 // skips menu bars whole), a deep stack of groups with another one at its bottom (below the depth a
 // reader goes to), and the banners three levels down, beside the widget editor button while the full
 // list is open.
-std::vector<DeskNode> centreTree(const std::vector<Desk::Internals::Banner>& banners, bool listOpen) {
+std::vector<DeskNode> centreTree(const std::vector<DeskNotificationCenter::Banner>& banners, bool listOpen) {
     DeskNode menuBar = node("AXMenuBar");
     menuBar.uid = 1;
     DeskNode item = node("AXMenuBarItem");
@@ -93,27 +91,27 @@ std::vector<DeskNode> centreTree(const std::vector<Desk::Internals::Banner>& ban
 
 }  // namespace
 
-std::optional<pid_t> Desk::Internals::notificationCenterLocked() {
-    for (pid_t pid : launchOrder)
-        if (auto a = appLocked(pid); a && (a->bundle == centreBundle || a->name == centreName)) return pid;
+std::optional<pid_t> DeskNotificationCenter::centreLocked() const {
+    for (pid_t pid : table_.launchOrder)
+        if (auto a = table_.appLocked(pid); a && (a->bundle == centreBundle || a->name == centreName)) return pid;
     return std::nullopt;
 }
 
-void Desk::Internals::syncNotificationWindowLocked(Outbox& out) {
-    auto pid = notificationCenterLocked();
-    const bool wanted = pid && !displays.empty() && (!banners.empty() || notificationListOpen);
-    DeskWindow* shown = notificationWindow ? windowLocked(notificationWindow) : nullptr;
+void DeskNotificationCenter::syncWindowLocked(DeskWindowTable::Outbox& out) {
+    auto pid = centreLocked();
+    const bool wanted = pid && !table_.displays.empty() && (!banners_.empty() || listOpen_);
+    DeskWindow* shown = window_ ? table_.windowLocked(window_) : nullptr;
     if (!wanted) {
-        if (shown) destroyLocked(notificationWindow, out);
-        notificationWindow = 0;
+        if (shown) table_.destroyLocked(window_, out);
+        window_ = 0;
         return;
     }
     if (!shown) {
-        const DeskDisplay& primary = displays.front();
-        CGRect visible = visibleLocked(primary);
+        const DeskDisplay& primary = table_.displays.front();
+        CGRect visible = table_.visibleLocked(primary);
         DeskWindow w;
-        while (windows.count(nextNumber)) ++nextNumber;
-        w.number = nextNumber++;
+        while (table_.windows.count(table_.nextNumber)) ++table_.nextNumber;
+        w.number = table_.nextNumber++;
         w.pid = *pid;
         // Just below the menu bar's level, above the Dock and every ordinary window.
         w.layer = CGWindowLevelForKey(CGWindowLevelKey::MainMenu) - 1;
@@ -123,85 +121,86 @@ void Desk::Internals::syncNotificationWindowLocked(Outbox& out) {
         w.chrome = true;
         w.cornerSize = CGSize{0, 0};
         w.bounds = CGRect(primary.frame.maxX() - 360, visible.minY(), 360, std::min(visible.height(), 120.0));
-        windows[w.number] = w;
-        order.insert(order.begin(), w.number);
-        notificationWindow = w.number;
-        shown = windowLocked(notificationWindow);
-        out.ax.push_back({*pid, notificationWindow, "AXWindowCreated"});
+        table_.windows[w.number] = w;
+        table_.order.insert(table_.order.begin(), w.number);
+        window_ = w.number;
+        shown = table_.windowLocked(window_);
+        out.ax.push_back({*pid, window_, "AXWindowCreated"});
     }
-    shown->children = centreTree(banners, notificationListOpen);
+    shown->children = centreTree(banners_, listOpen_);
 }
 
-bool Desk::Internals::performNotificationActionLocked(const DeskNode& target, const std::string& action, Outbox& out) {
+bool DeskNotificationCenter::performActionLocked(const DeskNode& target, const std::string& action, DeskWindowTable::Outbox& out) {
     if (target.identifier.empty() || std::find(target.actions.begin(), target.actions.end(), action) == target.actions.end())
         return false;
     std::string name = displayName(action);
     if (name != "Close" && name != "Clear All") return false;
-    auto it = std::find_if(banners.begin(), banners.end(), [&](const Banner& b) { return b.banner.id == target.identifier; });
-    if (it == banners.end()) return false;
-    banners.erase(it);
-    syncNotificationWindowLocked(out);
+    auto it = std::find_if(banners_.begin(), banners_.end(), [&](const Banner& b) { return b.banner.id == target.identifier; });
+    if (it == banners_.end()) return false;
+    banners_.erase(it);
+    syncWindowLocked(out);
     return true;
 }
 
-std::string Desk::postBanner(DeskBanner banner) {
-    bool running;
-    {
-        std::lock_guard lock(in_->mutex);
-        running = in_->notificationCenterLocked().has_value();
-    }
-    if (!running) {
-        DeskApplication centre;
-        centre.bundle = centreBundle;
-        centre.name = centreName;
-        centre.policy = ActivationPolicy::Accessory;
-        launch(centre);
-    }
-    Internals::Outbox out;
+DeskApplication DeskNotificationCenter::application() {
+    DeskApplication centre;
+    centre.bundle = centreBundle;
+    centre.name = centreName;
+    centre.policy = ActivationPolicy::Accessory;
+    return centre;
+}
+
+bool DeskNotificationCenter::running() const {
+    std::lock_guard lock(table_.mutex);
+    return centreLocked().has_value();
+}
+
+std::string DeskNotificationCenter::post(DeskBanner banner) {
+    DeskWindowTable::Outbox out;
     std::string id;
     {
-        std::lock_guard lock(in_->mutex);
-        if (banner.id.empty()) banner.id = "banner-" + std::to_string(in_->nextBannerNumber++);
+        std::lock_guard lock(table_.mutex);
+        if (banner.id.empty()) banner.id = "banner-" + std::to_string(nextBannerNumber_++);
         id = banner.id;
         // A banner of the same identifier replaces the one shown.
-        std::erase_if(in_->banners, [&](const Internals::Banner& b) { return b.banner.id == id; });
-        uint64_t uid = in_->nextNodeUid + 100;  // the fixed nodes of the tree keep the low numbers
-        in_->nextNodeUid += 3;
-        in_->banners.insert(in_->banners.begin(), Internals::Banner{std::move(banner), uid});
-        in_->syncNotificationWindowLocked(out);
+        std::erase_if(banners_, [&](const Banner& b) { return b.banner.id == id; });
+        uint64_t uid = nextNodeUid_ + 100;  // the fixed nodes of the tree keep the low numbers
+        nextNodeUid_ += 3;
+        banners_.insert(banners_.begin(), Banner{std::move(banner), uid});
+        syncWindowLocked(out);
     }
-    in_->send(out);
+    table_.send(out);
     return id;
 }
 
-std::vector<DeskBanner> Desk::banners() const {
-    std::lock_guard lock(in_->mutex);
+std::vector<DeskBanner> DeskNotificationCenter::banners() const {
+    std::lock_guard lock(table_.mutex);
     std::vector<DeskBanner> out;
-    for (const auto& b : in_->banners) out.push_back(b.banner);
+    for (const auto& b : banners_) out.push_back(b.banner);
     return out;
 }
 
-bool Desk::closeBanner(const std::string& id) {
-    return in_->mutate([&](Internals::Outbox& out) {
-        auto before = in_->banners.size();
-        std::erase_if(in_->banners, [&](const Internals::Banner& b) { return b.banner.id == id; });
-        if (in_->banners.size() == before) return false;
-        in_->syncNotificationWindowLocked(out);
+bool DeskNotificationCenter::close(const std::string& id) {
+    return table_.mutate([&](DeskWindowTable::Outbox& out) {
+        auto before = banners_.size();
+        std::erase_if(banners_, [&](const Banner& b) { return b.banner.id == id; });
+        if (banners_.size() == before) return false;
+        syncWindowLocked(out);
         return true;
     });
 }
 
-void Desk::setNotificationListOpen(bool open) {
-    in_->mutate([&](Internals::Outbox& out) {
-        in_->notificationListOpen = open;
-        in_->syncNotificationWindowLocked(out);
+void DeskNotificationCenter::setListOpen(bool open) {
+    table_.mutate([&](DeskWindowTable::Outbox& out) {
+        listOpen_ = open;
+        syncWindowLocked(out);
         return true;
     });
 }
 
-bool Desk::notificationListOpen() const {
-    std::lock_guard lock(in_->mutex);
-    return in_->notificationListOpen;
+bool DeskNotificationCenter::listOpen() const {
+    std::lock_guard lock(table_.mutex);
+    return listOpen_;
 }
 
 }  // namespace vorn

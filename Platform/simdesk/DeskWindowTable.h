@@ -1,20 +1,20 @@
 #pragma once
-// The desk's state and the operations shared by the files of this folder. Not for application code.
-#include <deque>
+// The simulated window server's table: the displays, the running applications, every window in the
+// desk's order and the devices' state, all under one lock, with the rules the window server and the
+// applications follow when they change (focus, activation, tabs, full screen, frames written by a
+// hand, windows rehomed when a display goes). A change collects what it has to tell in an outbox
+// that is sent once the lock is released. Not for application code: the desk's parts share it.
 #include <map>
 #include <set>
 
 #include "Platform/desk/AXNotifier.h"
 #include "Platform/simdesk/Desk.h"
-#include "Platform/simdesk/DeskRenderer.h"
-#include "Platform/desk/EventTap.h"
-#include "Platform/desk/DeskEvent.h"
-#include "Platform/desk/RunLoopSource.h"
 
 namespace vorn {
 
-struct Desk::Internals {
-    explicit Internals(Desk& owner) : desk(owner) {}
+struct DeskWindowTable {
+    DeskWindowTable(Desk& owner, RunLoop& main, NotificationCenter& workspace, WindowEventHub& events)
+        : desk(owner), main(main), workspace(workspace), events(events) {}
 
     // What a state change has to tell, collected under the lock and sent after it is released.
     using AXNote = AXNotifier::Note;
@@ -25,6 +25,9 @@ struct Desk::Internals {
     };
 
     Desk& desk;
+    RunLoop& main;
+    NotificationCenter& workspace;  // where the applications' launches, activations and hiding are told
+    WindowEventHub& events;         // the typed window events, told with every Accessibility note
     mutable std::mutex mutex;  // guards the state below
     pid_t serverPid = 88;      // the window server's own process: owns the menu bars, is no application
     bool systemWindows = false;
@@ -59,38 +62,8 @@ struct Desk::Internals {
 
     AXNotifier notifier;
 
-    std::mutex tapsMutex;
-    std::vector<std::weak_ptr<EventTap>> taps;  // in the order events reach them
-
-    std::mutex sinksMutex;
-    std::function<void(const DeskEvent&)> ownSink;
-    std::function<void(const DeskEvent&)> foreignSink;
-
-    mutable std::mutex paintersMutex;
-    std::shared_ptr<const DeskRenderer::Painters> painters;
-
-    // Notification Center (DeskNotifications.cpp).
-    struct Banner {
-        DeskBanner banner;
-        uint64_t uid;  // its node; its title and body are uid + 1 and uid + 2
-    };
-    std::vector<Banner> banners;  // newest first
-    bool notificationListOpen = false;
-    uint32_t notificationWindow = 0;  // 0: not shown
-    uint64_t nextNodeUid = 1;
-    int nextBannerNumber = 1;
-    std::optional<pid_t> notificationCenterLocked();
-    // Shows, updates or takes away Notification Center's window after its banners changed.
-    void syncNotificationWindowLocked(Outbox& out);
-
-    std::atomic<int> waitingMessages{0};
-    std::unique_ptr<SerialQueue> eventQueue;
-    std::mutex eventQueueMutex;
-    // Posted events not yet through the taps and handed to their sink on the main loop (or dropped),
-    // and what waits on the main loop for them to be (`whenEventsDelivered`).
-    std::atomic<int> eventsOnTheirWay{0};
-    std::deque<std::function<void()>> afterDelivery;  // main loop only
-    void runAfterDelivery();
+    // What keeps delayed jobs from running once the desk is gone: they hold this, locked.
+    std::weak_ptr<const void> life() const { return desk.weak_from_this(); }
 
     // ---- Helpers; "Locked" ones expect `mutex` held.
     DeskWindow* windowLocked(uint32_t number);
@@ -133,20 +106,17 @@ struct Desk::Internals {
     // Runs a display change under `mutex`, rehomes windows, then posts the screen-parameter notice.
     bool changeDisplays(const std::function<bool()>& change);
 
-    // ---- Accessibility (DeskAccessibility.cpp).
-    // A custom action that closes the node's notification; false when the action is another one.
-    bool performNotificationActionLocked(const DeskNode& node, const std::string& action, Outbox& out);
-    // The node below one of the other applications' windows; null when it is gone.
-    DeskNode* nodeLocked(uint32_t window, const ClientNodePath& node);
-    // Waits `seconds` of the desk's clock, as a message to a slow application does.
-    void waitOnClock(double seconds);
+    // ---- Devices (DeskWindowTableInput.cpp).
+    // An injected event as the hardware makes it: it takes the pointer's place and the held modifiers
+    // when it has none, and the time; the devices' state follows it.
+    void noteInput(CGEvent& event);
+    // The window server's own answer to an event on its way to the applications: a press on another
+    // application's window activates and focuses it, a drag of its title bar moves it and a drag of
+    // its bottom-right corner resizes it. Answers whether the event is this application's own.
+    bool routeToApplications(const CGEventRef& event);
 
-    // ---- Input (DeskInput.cpp).
+private:
     void noteDeviceState(const CGEvent& event);
-    void route(CGEventRef event);
-    bool runTaps(CGEventRef& event);
-    void deliverToApplications(const CGEventRef& event);
-    void deliverToSinks(const CGEventRef& event, bool toSelf);
 };
 
 }  // namespace vorn
