@@ -5,8 +5,6 @@
 
 namespace vorn {
 
-using namespace deskevents;
-
 namespace {
 
 constexpr double kTitleBarHeight = 28;
@@ -16,7 +14,7 @@ constexpr double kResizeCorner = 12;
 
 void DeskWindowTable::noteInput(CGEvent& event) {
     std::lock_guard lock(mutex);
-    if (!isPointer(event.type) && event.type != kCGEventScrollWheel && event.type < 64 && event.location == CGPoint{})
+    if (!deskevents::isPointer(event.type) && event.type != kCGEventScrollWheel && event.type < 64 && event.location == CGPoint{})
         event.location = mouse;
     // Key and mouse events carry the modifiers that are held.
     if (event.type != kCGEventFlagsChanged && event.flags == 0) event.flags = flags;
@@ -25,9 +23,9 @@ void DeskWindowTable::noteInput(CGEvent& event) {
 }
 
 void DeskWindowTable::noteDeviceState(const CGEvent& event) {
-    if (isPointer(event.type) || event.type == kCGEventScrollWheel) mouse = event.location;
-    if (isMouseDown(event.type)) buttons.insert(buttonOf(event));
-    if (isMouseUp(event.type)) buttons.erase(buttonOf(event));
+    if (deskevents::isPointer(event.type) || event.type == kCGEventScrollWheel) mouse = event.location;
+    if (deskevents::isMouseDown(event.type)) buttons.insert(deskevents::buttonOf(event));
+    if (deskevents::isMouseUp(event.type)) buttons.erase(deskevents::buttonOf(event));
     auto key = event.integers.find(kCGKeyboardEventKeycode);
     if (event.type == kCGEventKeyDown && key != event.integers.end()) keys.insert(CGKeyCode(key->second));
     if (event.type == kCGEventKeyUp && key != event.integers.end()) keys.erase(CGKeyCode(key->second));
@@ -42,17 +40,17 @@ bool DeskWindowTable::routeToApplications(const CGEventRef& event) {
         std::lock_guard lock(mutex);
         auto under = topWindowAtLocked(event->location, std::nullopt);
         if (under) event->integers[kCGMouseEventWindowUnderMousePointer] = *under;
-        if (isKey(event->type)) {
+        if (deskevents::isKey(event->type)) {
             toSelf = !frontmost || *frontmost == desk.selfPid();
         } else {
             toSelf = under && windows.at(*under).own;
         }
         const CGEventType t = event->type;
-        if (isMouseDown(t) && !under) {
+        if (deskevents::isMouseDown(t) && !under) {
             // A press on the bare desktop brings the Finder forward.
             for (pid_t pid : launchOrder)
                 if (auto app = appLocked(pid); app && app->bundle == "com.apple.finder") activateLocked(pid, out);
-        } else if (isMouseDown(t) && under && !windows.at(*under).own) {
+        } else if (deskevents::isMouseDown(t) && under && !windows.at(*under).own) {
             DeskWindow& w = windows.at(*under);
             // A press on another application's window brings it forward with its application.
             if (w.layer == 0) {
