@@ -64,10 +64,10 @@ void MessagesCard::draw(GraphicsContext& ctx, const CGRect&) {
         drawText(ctx, AttributedString(tile.countText, TextAttributes(Font::monospacedDigitSystem(11, Font::Weight::semibold), tone)),
                  rect(frames.counter), o);
     }
-    if (!tile.typingText.empty()) {
+    if (!tile.typing.text().empty()) {
         TextLayout::Options o = left;
         o.width = frames.typing.w;
-        drawText(ctx, AttributedString(tile.typingText, TextAttributes(Font::system(11), withAlpha(palette.text, 0.6))),
+        drawText(ctx, AttributedString(tile.typing.text(), TextAttributes(Font::system(11), withAlpha(palette.text, 0.6))),
                  rect(frames.typing), o);
     }
     if (tile.replyingTo) {

@@ -69,7 +69,7 @@ std::vector<MessagesListView::Row> MessagesListView::rows() const {
     std::vector<Row> out;
     if (!tile_) return out;
     const MessagesTile& tile = *tile_;
-    const bool picked = tile.sourceFilter && !tile.tabs.empty();
+    const bool picked = tile.sources.picked() && !tile.sources.tabs().empty();
     auto threadRow = [&](const MessagesProvider::Thread& t) {
         Row r;
         r.thread = t.id;

@@ -51,7 +51,6 @@ std::shared_ptr<TileWindow> makeWindow() {
 
 MessagesTile::MessagesTile(std::string provider_)
     : provider(std::move(provider_)), window(makeWindow()), feed(std::make_shared<MessagesFeed>(provider)) {
-    if (auto picked = UserDefaults::standard().string("messages.source")) sourceFilter = *picked;
     build();
 }
 
@@ -201,7 +200,7 @@ void MessagesTile::layoutViews() {
     in.switcher = !switcher->isHidden();
     in.quoting = replyingTo.has_value();
     in.staged = !outbox.empty();
-    in.typing = !typingText.empty();
+    in.typing = !typing.text().empty();
     const auto l = MessagesTileLayout::compute(in);
     auto rect = [](const MessagesTileLayout::Frame& f) { return CGRect(f.x, f.y, f.w, f.h); };
     card->frames = l;

@@ -7,11 +7,13 @@
 // timer and callback holds the tile weakly and does nothing once it is closed.
 //
 // The tile holds the views and the conversation's state and hands the rest to its parts: the line to
-// the provider (MessagesFeed) and the staged attachments (MessagesOutbox). Its own operations live in
-// four files: MessagesTile.cpp (building, start and close, layout, privacy, media), MessagesTileThreads.cpp
-// (list, unread, seen, opening, rendering, the provider's batches, the info line),
-// MessagesTileSend.cpp (sending, delivery, drafts, counter, reply state, reactions) and
-// MessagesTileInput.cpp (search, rows, source switcher, keyboard, attachments).
+// the provider (MessagesFeed), the staged attachments (MessagesOutbox), the sources the switcher
+// offers (MessagesSources), the replies and reactions the provider does not list yet (PendingSends,
+// PendingReactions) and the typing line (TypingNotices). Its own operations live in four files:
+// MessagesTile.cpp (building, start and close, layout, privacy, media), MessagesTileThreads.cpp (list,
+// unread, seen, opening, rendering, the provider's batches, the info line), MessagesTileSend.cpp
+// (sending, delivery, drafts, counter, reply state, reactions) and MessagesTileInput.cpp (search, rows,
+// source switcher, keyboard, attachments).
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +29,10 @@
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/tiles/messages/MessagesFeed.h"
 #include "Vorn/tiles/messages/MessagesOutbox.h"
+#include "Vorn/tiles/messages/MessagesSources.h"
+#include "Vorn/tiles/messages/PendingReactions.h"
+#include "Vorn/tiles/messages/PendingSends.h"
+#include "Vorn/tiles/messages/TypingNotices.h"
 #include "VornCore/messages/ConversationRows.h"
 #include "VornCore/messages/MessagesDisplay.h"
 #include "VornCore/messages/MessagesProvider.h"
@@ -156,8 +162,6 @@ public:
     void cancelReplyTo();
     // Sends a reaction (none: takes the user's own away) and shows it at once.
     void react(const Message& message, const std::optional<std::string>& emoji);
-    // Lays the reactions sent but not yet reflected by the provider over the loaded messages.
-    void overlayPendingReactions();
     // Offers or withdraws reacting and quoting on the bubbles as the open conversation allows.
     void refreshReactability();
 
@@ -188,27 +192,17 @@ public:
     std::vector<Message> messages;
     std::optional<MessagesProvider::Health> health;
     std::optional<std::string> lastError;
-    std::optional<std::string> sourceFilter;
     std::optional<std::set<std::string>> lastUnread;
     std::optional<double> newSince;
     std::optional<std::string> pendingReveal;
     bool aroundPinned = false;
     bool jumpToLatest = true;
-    std::map<std::string, double> typingUntil;
-    std::string typingText;  // empty: the typing line is hidden
+    TypingNotices typing;
     std::optional<Message> replyingTo;
     std::string query;
     std::optional<std::vector<MessagesProvider::SearchHit>> hits;
-    struct Pending {
-        std::string thread;
-        Message msg;
-    };
-    std::map<std::string, Pending> pending;
-    struct PendingReaction {
-        std::optional<std::string> emoji;  // none: the user's own reaction taken away
-        double until = 0;                  // main-loop seconds
-    };
-    std::map<std::string, PendingReaction> pendingReactions;
+    PendingSends pending;
+    PendingReactions pendingReactions;
     // A held secret-looking reply: the conversation and text a second Return within the window sends.
     struct SecretHold {
         std::string thread;
@@ -223,8 +217,8 @@ public:
     bool searchVisible() const;
     // The rows of an active search; none while the list shows the conversations.
     std::optional<std::vector<ConversationRows::ListRow>> results;
-    // The switcher's sources, in segment order after "ALL".
-    std::vector<MessagesProvider::Health::Source> tabs;
+    // The switcher's sources and the one picked.
+    MessagesSources sources;
     double lastReplyH = 32;
     // Times the provider's poll of a send asked; the tests read them.
     int statusPolls = 0;

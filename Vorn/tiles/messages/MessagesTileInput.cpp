@@ -32,9 +32,6 @@ namespace vorn {
 
 namespace {
 
-constexpr char kConnected[] = "messages.sources.connected";
-constexpr char kPicked[] = "messages.source";
-
 std::string trimBlanks(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return "";
@@ -71,16 +68,8 @@ void MessagesTile::pickRow(int row) {
 }
 
 void MessagesTile::refreshSwitcher() {
-    auto& defaults = UserDefaults::standard();
-    std::set<std::string> connected;
-    if (auto stored = defaults.stringArray(kConnected)) connected.insert(stored->begin(), stored->end());
-    bool grew = false;
-    if (health)
-        for (const auto& s : health->sources)
-            if (s.healthy) grew |= connected.insert(s.id).second;
-    if (grew) defaults.setStringArray(kConnected, {connected.begin(), connected.end()});
-
-    tabs = MessagesProvider::switcherSources(health, threads, connected);
+    sources.refresh(health, threads);
+    const auto& tabs = sources.tabs();
     const bool wasHidden = switcher->isHidden();
     if (tabs.empty()) {
         switcher->setHidden(true);
@@ -92,8 +81,6 @@ void MessagesTile::refreshSwitcher() {
         }
         return;
     }
-    if (sourceFilter && std::none_of(tabs.begin(), tabs.end(), [&](const auto& s) { return s.id == *sourceFilter; }))
-        sourceFilter.reset();  // the stored pick stays for the next start
 
     std::vector<bool> unreadFlags;
     for (const auto& t : threads) unreadFlags.push_back(unread(t));
@@ -113,11 +100,7 @@ void MessagesTile::refreshSwitcher() {
         auto icon = SystemSymbols::image("bubble.left.fill", 12, ink);
         switcher->setImage(at, icon ? std::optional<Image>(std::move(*icon)) : std::nullopt);
     }
-    int selected = 0;
-    if (sourceFilter)
-        for (size_t i = 0; i < tabs.size(); ++i)
-            if (tabs[i].id == *sourceFilter) selected = static_cast<int>(i) + 1;
-    switcher->setSelectedSegment(selected);
+    switcher->setSelectedSegment(sources.segment());
     if (wasHidden) {
         switcher->setHidden(false);
         layoutViews();
@@ -125,15 +108,7 @@ void MessagesTile::refreshSwitcher() {
 }
 
 void MessagesTile::pickSource() {
-    const int s = switcher->selectedSegment();
-    auto& defaults = UserDefaults::standard();
-    if (s >= 1 && s <= static_cast<int>(tabs.size())) {
-        sourceFilter = tabs[static_cast<size_t>(s - 1)].id;
-        defaults.setString(kPicked, *sourceFilter);
-    } else {
-        sourceFilter.reset();
-        defaults.remove(kPicked);
-    }
+    sources.pick(switcher->selectedSegment());
     list->reloadData();
     if (!results) list->selectRow(shownRow());
     refreshInfo();

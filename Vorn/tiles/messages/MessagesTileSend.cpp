@@ -164,14 +164,14 @@ void MessagesTile::dispatchSend(const std::string& id, const std::string& text, 
     m.ts = wallSeconds();
     m.text = text;
     m.status = "pending";
-    pending[key] = Pending{id, m};
+    pending.add(key, id, m);
     renderThread(false);
     auto me = weak();
     feed->call(MessagesVerbs::send(id, paths, quoted ? std::optional<std::string>(quoted->id) : std::nullopt), text,
          MessagesVerbs::requestTimeout, [me, key, id, text, files, quoted, m](std::int32_t status, std::string output) {
              auto t = me.lock();
              if (!t || t->closed) return;
-             t->pending.erase(key);
+             t->pending.remove(key);
              auto sendID = status == 0 ? MessagesProvider::sendID(output)
                                        : Result<std::string, MessagesProvider::DecodeError>(
                                              tl::unexpected(MessagesProvider::DecodeError::notJSON()));
@@ -180,7 +180,7 @@ void MessagesTile::dispatchSend(const std::string& id, const std::string& text, 
                  t->outbox.sent(files);
                  UserDefaults::standard().remove(kDraft + id);
                  t->newSince.reset();
-                 t->pending[*sendID] = Pending{id, m};
+                 t->pending.add(*sendID, id, m);
                  t->renderThread(false);
                  t->pollStatus(*sendID, id, 0);
                  return;
@@ -205,18 +205,18 @@ void MessagesTile::pollStatus(const std::string& sendID, const std::string& thre
                     auto answer = MessagesProvider::sendStatus(output);
                     if (!answer) return;
                     if (answer->status == "pending") return t->pollStatus(sendID, threadID, tries + 1);
-                    auto entry = t->pending.find(sendID);
+                    auto* entry = t->pending.find(sendID);
                     if (answer->status == "failed") {
-                        if (entry != t->pending.end()) {
-                            auto& m = entry->second.msg;
+                        if (entry) {
+                            auto& m = entry->msg;
                             m.mediaCount = 0;
                             m.media.clear();
                             m.status = "failed: " + answer->reason.value_or("no reason");
                         }
                         t->lastError = "send failed: " + answer->reason.value_or("no reason given");
                         t->refreshInfo();
-                    } else if (entry != t->pending.end()) {
-                        entry->second.msg.status = answer->status;
+                    } else if (entry) {
+                        entry->msg.status = answer->status;
                     }
                     if (t->current && *t->current == threadID) t->loadThread(threadID);
                 });
@@ -224,28 +224,8 @@ void MessagesTile::pollStatus(const std::string& sendID, const std::string& thre
 }
 
 std::vector<MessagesProvider::Message> MessagesTile::pendingToShow(double now) {
-    std::vector<Message> out;
-    if (!current) return out;
-    for (auto it = pending.begin(); it != pending.end();) {
-        const auto& [thread, msg] = it->second;
-        if (thread != *current) {
-            ++it;
-            continue;
-        }
-        const std::string status = msg.status.value_or("");
-        const bool sticky = status == "pending" || status.rfind("failed", 0) == 0;
-        const bool matched = std::any_of(messages.begin(), messages.end(), [&](const Message& m) {
-            return m.dir == Message::Direction::outbound && m.text == msg.text && std::abs(m.ts - msg.ts) < 120;
-        });
-        if (!sticky && (matched || now - msg.ts > 180)) {
-            it = pending.erase(it);
-            continue;
-        }
-        if (!matched) out.push_back(msg);
-        ++it;
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.ts < b.ts; });
-    return out;
+    if (!current) return {};
+    return pending.toShow(*current, messages, now);
 }
 
 void MessagesTile::saveDraft() {
@@ -306,8 +286,8 @@ void MessagesTile::react(const Message& message, const std::optional<std::string
         return;
     }
     const std::string thread = *current;
-    pendingReactions[message.id] = PendingReaction{emoji, RunLoop::main().now() + 60};
-    overlayPendingReactions();
+    pendingReactions.record(message.id, emoji, RunLoop::main().now());
+    pendingReactions.overlay(messages, RunLoop::main().now());
     renderThread(false);
     auto me = weak();
     const std::string messageID = message.id;
@@ -315,28 +295,11 @@ void MessagesTile::react(const Message& message, const std::optional<std::string
          [me, thread, messageID](std::int32_t status, std::string output) {
              auto t = me.lock();
              if (!t || t->closed || status == 0) return;
-             t->pendingReactions.erase(messageID);
+             t->pendingReactions.forget(messageID);
              t->fail(status, output, "react in thread " + thread);
              // The provider's own view of the reactions comes back.
              if (t->current && *t->current == thread) t->loadThread(thread);
          });
-}
-
-void MessagesTile::overlayPendingReactions() {
-    if (pendingReactions.empty()) return;
-    const double now = RunLoop::main().now();
-    for (auto it = pendingReactions.begin(); it != pendingReactions.end();) {
-        auto m = std::find_if(messages.begin(), messages.end(), [&](const Message& x) { return x.id == it->first; });
-        if (m == messages.end()) {
-            ++it;
-        } else if (it->second.until < now || MessagesProvider::reflects(it->second.emoji, m->reactions)) {
-            it = pendingReactions.erase(it);
-        } else {
-            m->reactions = MessagesProvider::applyingMine(it->second.emoji, m->reactions);
-            ++it;
-        }
-    }
-    std::erase_if(pendingReactions, [now](const auto& entry) { return entry.second.until < now; });
 }
 
 void MessagesTile::refreshReactability() {

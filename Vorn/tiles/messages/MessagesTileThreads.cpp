@@ -36,13 +36,7 @@ std::string upper(const std::string& text) { return UnicodeText::upper(text); }
 
 }  // namespace
 
-std::vector<MessagesTile::Thread> MessagesTile::shown() const {
-    if (!sourceFilter || tabs.empty()) return threads;
-    std::vector<Thread> out;
-    for (const auto& t : threads)
-        if (t.source && *t.source == *sourceFilter) out.push_back(t);
-    return out;
-}
+std::vector<MessagesTile::Thread> MessagesTile::shown() const { return sources.shown(threads); }
 
 const MessagesTile::Thread* MessagesTile::thread(const std::string& id) const {
     for (const auto& t : threads)
@@ -213,7 +207,7 @@ void MessagesTile::loadThread(const std::string& id) {
              }
              t->messages = std::move(page->messages);
              t->reply->updateSpellContext(id, t->thread(id), t->messages);
-             t->overlayPendingReactions();
+             t->pendingReactions.overlay(t->messages, RunLoop::main().now());
              if (t->pendingReveal) t->jumpToLatest = false;
              t->renderThread(false);
              if (auto reveal = std::exchange(t->pendingReveal, std::nullopt)) {
@@ -256,7 +250,7 @@ std::string MessagesTile::infoText() const {
 }
 
 void MessagesTile::refreshInfo() {
-    if (!tabs.empty()) refreshSwitcher();
+    if (!sources.tabs().empty()) refreshSwitcher();
     card->setNeedsDisplay();
 }
 
@@ -292,13 +286,9 @@ void MessagesTile::fail(std::int32_t status, const std::string& output, const st
 void MessagesTile::takeBatch(const std::vector<MessagesProvider::Typing>& typing,
                              const std::vector<MessagesProvider::Event>& events) {
     if (!typing.empty()) {
-        const double now = RunLoop::main().now();
-        for (const auto& t : typing) {
-            if (t.on) typingUntil[t.thread] = now + 6;
-            else typingUntil.erase(t.thread);
-        }
+        this->typing.take(typing, RunLoop::main().now());
         refreshTyping();
-        if (!typingTimer_ && !typingUntil.empty()) {
+        if (!typingTimer_ && this->typing.any()) {
             auto me = weak();
             typingTimer_ = RunLoop::main().every(1, [me] {
                 if (auto t = me.lock(); t && !t->closed) t->refreshTyping();
@@ -318,33 +308,20 @@ void MessagesTile::takeBatch(const std::vector<MessagesProvider::Typing>& typing
 }
 
 void MessagesTile::changed(const std::set<std::string>& ids) {
-    for (const auto& id : ids) typingUntil.erase(id);
-    if (!typingUntil.empty() || !typingText.empty()) refreshTyping();
+    typing.forget(ids);
+    if (typing.any() || !typing.text().empty()) refreshTyping();
     reloadThreads(MessagesVerbs::reloadSources(ids));
     if (current && !aroundPinned && (ids.empty() || ids.count(*current) || ids.count(""))) loadThread(*current);
 }
 
 void MessagesTile::refreshTyping() {
-    const double now = RunLoop::main().now();
-    for (auto it = typingUntil.begin(); it != typingUntil.end();)
-        it = it->second <= now ? typingUntil.erase(it) : std::next(it);
-    if (typingUntil.empty() && typingTimer_) {
+    const bool shownChanged = typing.refresh(current, currentThread(), RunLoop::main().now());
+    if (!typing.any() && typingTimer_) {
         RunLoop::main().cancel(typingTimer_);
         typingTimer_ = 0;
     }
-    std::string text;
-    if (current && typingUntil.count(*current)) {
-        const Thread* t = currentThread();
-        text = t ? (t->isGroup ? "Someone" : (t->name.empty() && t->handle ? *t->handle : t->name)) + " is typing\u2026"
-                 : (typingText.empty() ? "\u2026" : typingText);
-    }
-    if (text.empty() != typingText.empty()) {
-        typingText = text;
-        layoutViews();
-    } else {
-        typingText = text;
-        card->setNeedsDisplay();
-    }
+    if (shownChanged) layoutViews();
+    else card->setNeedsDisplay();
 }
 
 nlohmann::json MessagesTile::summary() const {

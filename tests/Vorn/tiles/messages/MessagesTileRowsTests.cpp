@@ -56,7 +56,7 @@ TEST_F(MessagesTileTest, SwitcherPicksSourcesByClickAndCommandDigits) {
     EXPECT_FALSE(tile->handleKey(command("4")));
     tile->window->makeKeyAndOrderFront();
     EXPECT_TRUE(tile->handleKey(command("4")));
-    EXPECT_EQ(tile->sourceFilter, "slack");
+    EXPECT_EQ(tile->sources.picked(), "slack");
     EXPECT_EQ(UserDefaults::standard().string("messages.source"), "slack");
     ASSERT_EQ(tile->shown().size(), 1u);
     EXPECT_EQ(tile->list->rows()[0].preview, "hi Kim") << "no source prefix while a source is picked";
@@ -66,7 +66,7 @@ TEST_F(MessagesTileTest, SwitcherPicksSourcesByClickAndCommandDigits) {
     // A click on the second segment.
     tile->switcher->setSelectedSegment(1);
     tile->switcher->sendAction();
-    EXPECT_EQ(tile->sourceFilter, "sms");
+    EXPECT_EQ(tile->sources.picked(), "sms");
     EXPECT_EQ(tile->shown().size(), 2u);
 
     // A list whose health no longer offers the pick clears it in the tile, not in the defaults; a
@@ -75,7 +75,7 @@ TEST_F(MessagesTileTest, SwitcherPicksSourcesByClickAndCommandDigits) {
                                          sources({{"chat", true}, {"slack", false}})));
     tile->reloadThreads({});
     ASSERT_TRUE(pump([&] { return tile->threads.size() == 2; }));
-    EXPECT_FALSE(tile->sourceFilter);
+    EXPECT_FALSE(tile->sources.picked());
     EXPECT_EQ(UserDefaults::standard().string("messages.source"), "sms");
     EXPECT_EQ(labels(*tile->switcher), (std::vector<std::string>{"ALL 2", "Chat 1", "Slack \u26a0"}));
     EXPECT_EQ(tile->switcher->toolTip(2), "Slack is down: no reason given");
@@ -96,7 +96,7 @@ TEST_F(MessagesTileTest, SwitcherPicksSourcesByClickAndCommandDigits) {
 TEST_F(MessagesTileTest, ANewTileStartsWithTheStoredSourcePick) {
     UserDefaults::standard().setString("messages.source", "chat");
     tile = std::make_shared<MessagesTile>(fake.line());
-    EXPECT_EQ(tile->sourceFilter, "chat");
+    EXPECT_EQ(tile->sources.picked(), "chat");
     EXPECT_FALSE(tile->window->isVisible());
 }
 

@@ -97,7 +97,7 @@ TEST_F(MessagesTileTest, SendingShowsPendingPollsAndSettles) {
     settle("send", 1);
     EXPECT_EQ(fake.runsOf("send")[0], (std::vector<std::string>{"send", "a", "--stdin"}));
     EXPECT_EQ(fake.input(0), "see you at 8; $(rm -rf x)");
-    ASSERT_TRUE(pump([&] { return tile->pending.count("s-1") == 1; }));
+    ASSERT_TRUE(pump([&] { return tile->pending.find("s-1") != nullptr; }));
 
     // Time moves in small steps until the next poll has been asked.
     auto untilPoll = [&](size_t n) {
@@ -115,7 +115,7 @@ TEST_F(MessagesTileTest, SendingShowsPendingPollsAndSettles) {
         return tile->lastError.has_value();
     }));
     EXPECT_EQ(*tile->lastError, "send failed: no signal");
-    EXPECT_EQ(tile->pending.at("s-1").msg.status, "failed: no signal");
+    EXPECT_EQ(tile->pending.find("s-1")->msg.status, "failed: no signal");
     const size_t polls = runsOf("status");
     clock->advance(10);
     loop.drain();
