@@ -15,7 +15,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "VornCore/windows/HandleBar.h"

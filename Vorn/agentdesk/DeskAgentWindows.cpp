@@ -65,7 +65,7 @@ void DeskAgentWindows::showBlocked(const std::vector<std::string>& names) {
         console->s.lastBlocked = names;
         console->paintComms();
     }
-    wm_.publishConsoleRects();
+    wm_.consoleWindows->publishRects();
 }
 
 std::optional<WindowID> DeskAgentWindows::bridgeWindow() { return wm_.bridgeWindow; }

@@ -44,7 +44,7 @@ void DeskComms::changed() {
         display->console().paintComms();
     }
     // The comms pad's click area may have come or gone.
-    wm.publishConsoleRects();
+    wm.consoleWindows->publishRects();
     if (menuChanged) menuChanged();
 }
 

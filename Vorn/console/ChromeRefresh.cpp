@@ -64,9 +64,28 @@ void DeskConsoleWindows::refreshList(DisplayState& display) {
         if (wm.backendWindows) wm.backendWindows->showsName(WindowID(rows[i].id), names[i]);
     }
     display.console().setWindows(rows);
-    wm.publishConsoleRects();
+    publishRects();
     // The rows lay the ambient panel out again, which may bring its instruments or take them away.
     if (readings) readings->readoutsMoved();
+}
+
+// The consoles' part of the bar tap's hit-test data: the rectangles a click on a console means
+// something, and its window rows with their windows, so that a press there is the chrome's and a row
+// dragged out of a console carries its window. Nothing of a console shows while the chrome is off or
+// the plain look is on, so both lists are empty then.
+void DeskConsoleWindows::publishRects() {
+    std::vector<Rect> rows;
+    std::vector<BarDragTap::DragRow> dragRows;
+    if (wm.chromeOn && !Theme::plain) {
+        for (const auto& key : wm.displayOrder) {
+            auto found = wm.displays.find(key);
+            if (found == wm.displays.end()) continue;
+            ConsoleWindow& console = found->second->console();
+            for (const Rect& r : clickRects(console)) rows.push_back(r);
+            for (const auto& [r, id] : this->dragRows(console)) dragRows.push_back({r, id});
+        }
+    }
+    wm.barTap->feedRows(std::move(rows), std::move(dragRows));
 }
 
 void DeskConsoleWindows::refreshAllLists() {
@@ -114,7 +133,7 @@ void DeskConsoleWindows::retheme() {
         wm.renderChrome(*found->second, true);
         refreshBar(*found->second, std::nullopt);
     }
-    wm.publishConsoleRects();
+    publishRects();
     // A new look or widget set may show other readouts.
     if (readings) readings->readoutsMoved();
 }

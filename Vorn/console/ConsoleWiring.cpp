@@ -14,7 +14,7 @@
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BarDragTap.h"

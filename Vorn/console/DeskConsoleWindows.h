@@ -41,6 +41,7 @@ public:
     void show(ConsoleWindow& console) override;
     void hide(ConsoleWindow& console) override;
     void retire(ConsoleWindow& console) override;
+    void publishRects() override;
     std::vector<Rect> clickRects(const ConsoleWindow& console) const override;
     std::vector<std::pair<Rect, WindowID>> dragRows(const ConsoleWindow& console) const override;
     uint32_t windowNumber(const ConsoleWindow& console) const override;

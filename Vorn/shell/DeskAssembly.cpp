@@ -19,7 +19,7 @@
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tollo/TolloPanel.h"
-#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"

@@ -8,6 +8,7 @@
 #include "Vorn/cloudflare/CloudflareClient.h"
 
 #include "Vorn/desk/DeskServices.h"
+#include "Vorn/windows/ReleaseForQuit.h"
 
 #include <algorithm>
 
@@ -309,7 +310,7 @@ void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->tilePr
 
 void WindowManagerDesk::writeStateNow() { wm_->persistence->writeStateNow(); }
 
-int WindowManagerDesk::releaseWindowsForQuit() { return wm_->releaseWindowsForQuit(); }
+int WindowManagerDesk::releaseWindowsForQuit() { return vorn::releaseWindowsForQuit(*wm_); }
 
 bool WindowManagerDesk::applyShape(const std::string& spec, const std::string& display, bool persistToConfig) {
     auto it = wm_->displays.find(display);

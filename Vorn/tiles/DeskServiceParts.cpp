@@ -4,6 +4,7 @@
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/comms/DeskComms.h"
 #include "Vorn/console/MachineReadings.h"
+#include "Vorn/desk/KespDoor.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
@@ -14,7 +15,8 @@ namespace vorn {
 DeskServiceParts::DeskServiceParts(const std::shared_ptr<DeskCore>& wm, RunLoop& loop)
     : cloudflarePanel(CloudflarePanel::make(wm, loop)), tolloPanel(TolloPanel::make(wm, loop)),
       deskUsage(std::make_shared<DeskUsage>(*wm)), deskComms(std::make_shared<DeskComms>(*wm)),
-      deskInfoCards(std::make_shared<DeskInfoCards>(*wm)), readings(std::make_shared<MachineReadings>()) {
+      deskInfoCards(std::make_shared<DeskInfoCards>(*wm)), readings(std::make_shared<MachineReadings>()), loop_(loop),
+      desk_(wm) {
     deskUsage->service = AIUsageService::make(loop);
     deskInfoCards->usage = deskUsage.get();
     deskInfoCards->comms = deskComms.get();
@@ -26,6 +28,10 @@ DeskServiceParts::~DeskServiceParts() = default;
 void DeskServiceParts::start() {
     deskUsage->start();
     deskInfoCards->start();
+    // The ask assistant's desk tool readies its index well after launch, off the main thread.
+    loop_.after(KespDoor::warmUpDelay, [desk = desk_] {
+        if (desk.lock()) KespDoor::warmUpInBackground();
+    });
 }
 
 void DeskServiceParts::startCards() { deskInfoCards->start(); }

@@ -47,6 +47,11 @@ public:
                        const std::optional<std::string>& current) override;
     void claudeLiveChanged(bool on) override;
     bool closeTile(const std::string& title) override;
+
+private:
+    RunLoop& loop_;
+    // The desk the services live in: a step still waiting once it is gone does nothing.
+    std::weak_ptr<DeskCore> desk_;
 };
 
 // The desk's services of a manager made with them.

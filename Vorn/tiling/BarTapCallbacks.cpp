@@ -1,15 +1,15 @@
-// The bar event tap's twelve callbacks: the drags go to the desk's drag part, the rail clicks to
-// whoever owns the consoles, the hand's drag and lift to the desk's move and resize reads.
-#include "Vorn/tiling/DeskDrags.h"
+// The bar event tap's twelve callbacks: the drags come here, the rail clicks go to whoever owns the
+// consoles, the hand's drag and lift to the reads of the user's moves and resizes.
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/RailClicks.h"
 
 namespace vorn {
 
-void DeskCore::installBarTapCallbacks() {
-    std::weak_ptr<DeskCore> weak = weakCore();
-    BarDragTap& tap = *barTap;
+void DeskDrags::installBarTapCallbacks() {
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
+    BarDragTap& tap = *wm.barTap;
     tap.onDrag = [weak](const HandleBar& bar, double px) {
         if (auto self = weak.lock()) self->drags->dragResize(bar, px);
     };
@@ -45,10 +45,10 @@ void DeskCore::installBarTapCallbacks() {
         if (auto self = weak.lock()) self->drags->rowDragEnd(id, p);
     };
     tap.onHandDragged = [weak] {
-        if (auto self = weak.lock()) self->handDragging = true;
+        if (auto self = weak.lock()) self->drags->handDragging = true;
     };
     tap.onHandLifted = [weak] {
-        if (auto self = weak.lock()) self->handLifted();
+        if (auto self = weak.lock()) self->drags->handLifted();
     };
 }
 

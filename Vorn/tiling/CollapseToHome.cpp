@@ -9,6 +9,8 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/windows/CollapseToHome.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/WorkspaceFloats.h"
 

@@ -11,6 +11,8 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DisplayState.h"
@@ -75,7 +77,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
         return;
     }
     // A window the user's hand holds is where the hand puts it until the drag ends.
-    if (wm.animator->inFlight() || wm.isDragging() || wm.heldDrags.count(id)) return;
+    if (wm.animator->inFlight() || wm.barTap->isDragging() || wm.drags->heldDrags.count(id)) return;
     if (auto wrote = wm.lastWrite.find(id); wrote != wm.lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) return;
     const Rect frame = *read.frame;
     wm.knownFrames[id] = frame;

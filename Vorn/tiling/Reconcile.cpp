@@ -141,7 +141,7 @@ void DeskHealing::reconcile() {
 
         // Shown tiles their application took off the screen.
         std::set<WindowID> withdrawn;
-        if (!wm.animator->inFlight() && !wm.isDragging() && !wm.handOnWindow()) {
+        if (!wm.animator->inFlight() && !wm.barTap->isDragging() && !wm.barTap->handOnWindow()) {
             struct Absent {
                 WindowID id;
                 std::string display;

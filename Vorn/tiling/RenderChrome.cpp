@@ -1,7 +1,9 @@
 // The chrome of a display after a layout pass: the rails painted around the tiles, with each
 // window's real corner radius cut out (20 points when the window server does not tell it), and the
-// focus ring round the focused tile in the plain and cassette looks, moved on every focus change.
+// focus ring round the focused tile in the plain and cassette looks, moved on every focus change;
+// then the bar tap is handed what it hit-tests against.
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -9,8 +11,10 @@
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/HandlesWindow.h"
+#include "Vorn/windows/ListedWindows.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -18,6 +22,45 @@ namespace {
 
 constexpr double kOwnWindowRadius = 12;
 constexpr double kOtherWindowRadius = 20;
+
+// Other applications' visible ordinary windows, front to back (empty when the list is unreadable).
+std::vector<Rect> foreignWindowRects() {
+    std::vector<Rect> out;
+    auto list = listedWindows(kCGWindowListOptionOnScreenOnly);
+    if (!list) return out;
+    const int64_t me = ::getpid();
+    for (const ListedWindow& w : *list) {
+        if (w.pid == me || w.layer.value_or(0) != 0 || (w.alpha && *w.alpha <= 0.05) || !w.bounds) continue;
+        if (w.bounds->w < 80 || w.bounds->h < 60) continue;
+        out.push_back(*w.bounds);
+    }
+    return out;
+}
+
+// Hands the bar tap the chrome's hit-test data of every display, after every chrome redraw.
+void feedBarTap(DeskCore& wm) {
+    const bool barsShown = wm.chromeOn && !Theme::plain && wm.gapScale != GapScale::off;
+    std::vector<HandleBar> bars;
+    std::vector<Rect> visible, pass, frames;
+    std::set<WindowID> tiles;
+    for (const auto& [key, display] : wm.displays) {
+        if (barsShown)
+            for (const HandleBar& bar : display->handles().bars()) bars.push_back(bar);
+        const CGRect& v = display->visible;
+        visible.push_back(Rect{v.minX(), v.minY(), v.width(), v.height()});
+        if (auto strip = display->dockPass()) pass.push_back(*strip);
+        // Floating windows first: they lie over the tiles.
+        for (const auto& [id, record] : wm.windows)
+            if (record.floating && record.display == key)
+                if (auto known = wm.knownFrames.find(id); known != wm.knownFrames.end()) frames.push_back(known->second);
+        for (const auto& [id, frame] : display->effectiveFrames) {
+            frames.push_back(frame);
+            tiles.insert(id);
+        }
+    }
+    wm.barTap->feedChrome(std::move(bars), std::move(visible), std::move(pass), foreignWindowRects(), std::move(frames),
+                          std::move(tiles));
+}
 
 }  // namespace
 
@@ -37,7 +80,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     display.handles().render(arrangement, scaledGaps(), barsShown, animated);
     const FocusRing ring = plainFocusRect(display);
     display.handles().setFocusRing(ring ? std::optional<Rect>(ring->rect) : std::nullopt, ring ? ring->radius : 0);
-    feedBarTap();
+    feedBarTap(*this);
     persistence->writeLayoutJSON();
 }
 

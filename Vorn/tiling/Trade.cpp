@@ -9,7 +9,7 @@
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AXActor.h"
-#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 

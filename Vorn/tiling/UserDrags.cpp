@@ -14,7 +14,7 @@
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
-#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -144,7 +144,7 @@ void DeskDrags::hyperDragEnd(WindowID id, Point p) {
         Log::info("\u2726drop " + it->second.appName + " \u2014 floats stay where dropped");
         return;
     }
-    wm.userMoved(id, final);
+    userMoved(id, final);
 }
 
 std::optional<WindowID> DeskDrags::dropTarget(Point p, DisplayState& shown, WindowID excluding) {

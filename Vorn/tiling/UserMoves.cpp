@@ -18,6 +18,7 @@
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/SwapTiles.h"
+#include "Vorn/windows/DeskDrags.h"
 
 namespace vorn {
 
@@ -47,60 +48,60 @@ bool railMatches(const Rail& rail, const Edge& edge, double reach) {
 
 }  // namespace
 
-void DeskCore::handLifted() {
+void DeskDrags::handLifted() {
     handDragging = false;
     const std::map<WindowID, bool> drags = std::exchange(heldDrags, {});
-    const double now = loop_.now();
+    const double now = wm.loop().now();
     for (const auto& [id, resized] : drags) {
-        if (!windows.count(id)) continue;
+        if (!wm.windows.count(id)) continue;
         if (resized) {
-            userResizedAt[id] = now;
-            observation->userResized(id);
+            wm.userResizedAt[id] = now;
+            wm.observation->userResized(id);
         } else {
-            observation->userMoved(id);
+            wm.observation->userMoved(id);
         }
     }
 }
 
-void DeskCore::userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before) {
+void DeskDrags::userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before) {
     if (!frame) return;
-    auto it = windows.find(id);
-    DisplayState* shown = display(id);
+    auto it = wm.windows.find(id);
+    DisplayState* shown = wm.display(id);
     const bool fills = shown && frame->w >= shown->bounds.width() - kFillSlack && frame->h >= shown->bounds.height() - kFillSlack;
     if (fullScreen || fills) {
-        if (it != windows.end() && it->second.away) return;
+        if (it != wm.windows.end() && it->second.away) return;
         // A frame that merely fills the display is an application zooming, not full screen.
         if (!fullScreen) return;
-        if (it != windows.end()) {
+        if (it != wm.windows.end()) {
             Managed record = it->second;
             record.away = true;
-            storeWindow(std::move(record));
+            wm.storeWindow(std::move(record));
         }
         Log::info(fmt::format("\u26F6 {} #{} went fullscreen \u2014 holding its slot until it comes back", before.appName, id));
-        if (auto origin = displays.find(before.display); origin != displays.end()) {
-            renderChrome(*origin->second, false);
-            consoleWindows->refreshList(*origin->second);
+        if (auto origin = wm.displays.find(before.display); origin != wm.displays.end()) {
+            wm.renderChrome(*origin->second, false);
+            wm.consoleWindows->refreshList(*origin->second);
         }
         return;
     }
-    knownFrames[id] = *frame;
+    wm.knownFrames[id] = *frame;
     userResized(id, *frame);
 }
 
-void DeskCore::userMoveRead(WindowID id, std::optional<Rect> frame) {
+void DeskDrags::userMoveRead(WindowID id, std::optional<Rect> frame) {
     if (!frame) return;
-    knownFrames[id] = *frame;
+    wm.knownFrames[id] = *frame;
     userMoved(id, *frame);
 }
 
-void DeskCore::userResized(WindowID id, const Rect& frame) {
-    auto it = windows.find(id);
-    DisplayState* shown = display(id);
-    if (it == windows.end() || !shown || !shown->lastArrangement) return;
+void DeskDrags::userResized(WindowID id, const Rect& frame) {
+    auto it = wm.windows.find(id);
+    DisplayState* shown = wm.display(id);
+    if (it == wm.windows.end() || !shown || !shown->lastArrangement) return;
     auto slotAt = shown->lastArrangement->frames.find(id);
     if (slotAt == shown->lastArrangement->frames.end()) return;
     const Rect slot = slotAt->second;
-    const double inner = scaledGaps().inner;
+    const double inner = wm.scaledGaps().inner;
     const std::array<Edge, 4> edges{{
         {"right", frame.maxX() - slot.maxX(), {slot.maxX() + inner, slot.midY()}, true},
         {"left", frame.minX() - slot.minX(), {slot.minX() - inner, slot.midY()}, true},
@@ -120,7 +121,7 @@ void DeskCore::userResized(WindowID id, const Rect& frame) {
         }
     if (!rail) {
         Log::info("\u21A9 " + app + " resized on the outer band \u2192 snap back");
-        healing->scheduleSnapBack(id);
+        wm.healing->scheduleSnapBack(id);
         return;
     }
     Log::info(fmt::format("\u21D4 {} resized {} edge by {} \u2192 bar {}", app, moved->name, int64_t(moved->delta), rail->tag));
@@ -128,20 +129,20 @@ void DeskCore::userResized(WindowID id, const Rect& frame) {
     if (space.layoutKind == LayoutKind::masterCenter) {
         space.master.resize(rail->tag, moved->delta);
     } else {
-        sizes->feedMinimums(space.tree);
+        wm.sizes->feedMinimums(space.tree);
         space.tree.resize(rail->tag, moved->delta);
     }
-    applyLayout(*shown, true, true);
+    wm.applyLayout(*shown, true, true);
 }
 
-void DeskCore::userMoved(WindowID id, const Rect& frame) {
-    auto it = windows.find(id);
-    DisplayState* origin = display(id);
-    if (it == windows.end() || !origin) return;
+void DeskDrags::userMoved(WindowID id, const Rect& frame) {
+    auto it = wm.windows.find(id);
+    DisplayState* origin = wm.display(id);
+    if (it == wm.windows.end() || !origin) return;
     const Point centre{frame.midX(), frame.midY()};
-    DisplayState* target = displayUnderOrMain(centre);
+    DisplayState* target = wm.displayUnderOrMain(centre);
     if (!target) {
-        healing->scheduleSnapBack(id);
+        wm.healing->scheduleSnapBack(id);
         return;
     }
     if (target == origin) {
@@ -152,14 +153,14 @@ void DeskCore::userMoved(WindowID id, const Rect& frame) {
                     other = candidate;
                     break;
                 }
-        auto partner = other ? windows.find(*other) : windows.end();
-        if (partner == windows.end()) {
-            healing->scheduleSnapBack(id);
+        auto partner = other ? wm.windows.find(*other) : wm.windows.end();
+        if (partner == wm.windows.end()) {
+            wm.healing->scheduleSnapBack(id);
             return;
         }
         swapTiles(origin->currentSpace(), id, *other);
         Log::info("\u21C4 " + it->second.appName + " \u21D4 " + partner->second.appName);
-        applyLayout(*origin, true, true);
+        wm.applyLayout(*origin, true, true);
         return;
     }
     WorkspaceState& left = origin->currentSpace();
@@ -171,10 +172,10 @@ void DeskCore::userMoved(WindowID id, const Rect& frame) {
     // tile just dropped would be parked out of sight.
     record.workspace = target->current;
     const std::string app = record.appName;
-    storeWindow(std::move(record));
-    placement->insertIntoLayout(id);
+    wm.storeWindow(std::move(record));
+    wm.placement->insertIntoLayout(id);
     Log::info("\u21E2 " + app + " moved to display " + target->key);
-    applyLayout(true);
+    wm.applyLayout(true);
 }
 
 }  // namespace vorn

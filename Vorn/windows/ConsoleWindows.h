@@ -38,6 +38,8 @@ public:
     virtual void hide(ConsoleWindow& console) = 0;
     // Stops and closes the console of a display that goes.
     virtual void retire(ConsoleWindow& console) = 0;
+    // Hands the bar tap every console's click rectangles and window rows (after the rows change).
+    virtual void publishRects() = 0;
     // Where a click on the console means something, and its window rows that can be dragged out
     // with their windows, in desk coordinates.
     virtual std::vector<Rect> clickRects(const ConsoleWindow& console) const = 0;

@@ -131,9 +131,6 @@ public:
     DisplayState* displayUnderOrMain(Point p);
     // The status menu's layout choice for the active display's current workspace.
     void setLayoutKind(LayoutKind kind);
-    // Retires a display confirmed gone: its chrome closes and its windows move to the first
-    // remaining display.
-    void removeDisplay(const std::string& key);
 
     // ---- What the window manager does for every part (its layout pass, its save, its focus).
     // A layout pass of every display soon (coalesced), or now.
@@ -163,7 +160,7 @@ public:
     std::shared_ptr<DeskHealing> healing;
     std::shared_ptr<DeskHealth> health;
     uint64_t reconcileTimer = 0;
-    // The user's drags and the trade (Vorn/tiling/DeskDrags.h).
+    // The user's drags and the trade (Vorn/windows/DeskDrags.h).
     std::shared_ptr<DeskDrags> drags;
     // The snapshot taken on entering dormancy and the recoveries after the wake and the restart: the
     // tile profiles, installed with them (tests record the calls instead).
@@ -196,14 +193,7 @@ public:
     // it): the latest reading and a later display's dressing; none: no weather, no dressing.
     std::shared_ptr<DeskWeatherHooks> weather;
 
-    // ---- The user's hand and the displays on their way out.
-    // A dragged gesture is under way as the main loop hears it: set when the tap tells the press
-    // became a drag, cleared at its release, so the window reports posted between the two belong to
-    // the drag however late the main loop reads them.
-    bool handDragging = false;
-    // Windows the user's hand drags while the button is down, true for a resize (else a move); what
-    // the drag means is decided once, where it ends.
-    std::map<WindowID, bool> heldDrags;
+    // ---- The displays on their way out.
     std::set<std::string> pendingDisplayRemovals;
 
     // ---- The desk's operations the parts and the services call (the manager's own files hold them).
@@ -229,8 +219,6 @@ public:
     // Brings `displays` in step with the screens (a new display gets a state and chrome).
     virtual void syncDisplays() = 0;
     virtual void renderChrome(DisplayState& display, bool animated) = 0;
-    // Hands the bar tap every console's click rectangles and window rows (after the rows change).
-    void publishConsoleRects();
     // Every display's focus ring where the look puts it.
     virtual void refreshFocusRings() = 0;
     // The managed windows' corner radii from the window server, when it tells them.
@@ -241,9 +229,6 @@ public:
     bool chromeShown() const;
     // Looks at an application's windows (again).
     virtual void discover(const NSRunningApplication& app, std::function<void()> completion = nullptr) = 0;
-    // The bar tap's flags: a bar drag under way; the user's hand on a window.
-    bool isDragging() const;
-    bool handOnWindow() const;
     // Whether the desk can see the windows now, and the lock and sleep state, read fresh from the
     // window server.
     struct Observability {
@@ -258,10 +243,6 @@ public:
     // The session dictionary's lock entry: a boolean as it is, an integer as non-zero; false when
     // the dictionary or the entry is missing or of another type.
     static bool screenLocked(const std::optional<CFDictionary>& session);
-    // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
-    void feedBarTap();
-    // The chrome windows' numbers: the rails, the handles and the console of every display.
-    void refreshChromeIDs();
     // The active workspace's layout kind flips between dwindle and master-centre.
     void toggleLayout();
     // The gap scale cycles full → half → off → full on every display.
@@ -272,15 +253,6 @@ public:
     void focus(int offset);
     // Closes the panel a window belongs to, or presses another application's close button.
     void closePanel(WindowID id);
-    // Brings parked and off-screen windows back before the application quits; the count written.
-    int releaseWindowsForQuit();
-    // What the user's resize or move of a tile means, given the frame read back.
-    void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
-    void userMoveRead(WindowID id, std::optional<Rect> frame);
-    void userResized(WindowID id, const Rect& frame);
-    void userMoved(WindowID id, const Rect& frame);
-    // The dragged gesture ended: each held drag's window is read and its move or resize taken.
-    void handLifted();
     // Takes a probed window under management; true when it is not on screen yet and may be looked
     // at again.
     virtual bool consider(const WindowProbe& probe, pid_t pid, const std::string& appName,
@@ -298,9 +270,6 @@ public:
     // Whether the manager heard of screen changes since it was made (the observation's handlers
     // then need not).
     virtual bool watchesScreens() const = 0;
-    // Installs the bar tap's twelve callbacks, each holding the desk weakly
-    // (Vorn/tiling/BarTapCallbacks.cpp: most go to the drags).
-    void installBarTapCallbacks();
     // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
     // screen first when it was parked.
     void release(WindowID id);
@@ -308,8 +277,6 @@ public:
     void toggleExemptFocused();
     // Replaces the exempt set and writes it to the configuration file.
     void setExemptApps(std::set<std::string> apps);
-    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
-    void startServices();
 
     RunLoop& loop() { return loop_; }
 

@@ -19,7 +19,8 @@ struct VornConfig;
 class DeskServiceHooks {
 public:
     virtual ~DeskServiceHooks() = default;
-    // At the desk's start: the usage meters' cycle, then the info cards.
+    // At the desk's start: the usage meters' cycle, then the info cards; the ask assistant's index
+    // a while later.
     virtual void start() = 0;
     // Makes the info cards' controller when there is none yet (the console slots open cards early).
     virtual void startCards() = 0;

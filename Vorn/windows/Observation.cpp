@@ -12,6 +12,7 @@
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/CollapseToHome.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
@@ -387,17 +388,17 @@ void DeskObservation::windowChangedFrame(const AXUIElementRef& element, const st
     // Every step of the user's drag reports: the drag is noted (our own last write or a tween
     // shortly before notwithstanding) and taken once, where it ends. A resize from the left or top
     // edge also moves the window, so a resize seen in the drag makes it a resize.
-    if (wm.handDragging && !wm.isDragging()) {
-        wm.heldDrags[*id] = wm.heldDrags[*id] || !moved;
+    if (wm.drags->handDragging && !wm.barTap->isDragging()) {
+        wm.drags->heldDrags[*id] = wm.drags->heldDrags[*id] || !moved;
         return;
     }
     if (moved)
         if (auto resized = wm.userResizedAt.find(*id); resized != wm.userResizedAt.end() && now - resized->second < kEdgeResizeMove)
             return;
     if (auto written = wm.lastWrite.find(*id); written != wm.lastWrite.end() && now - written->second <= kEchoWindow) return;
-    if (wm.isDragging()) return;
+    if (wm.barTap->isDragging()) return;
     if (wm.animator->inFlight()) return;
-    if (wm.handOnWindow()) {
+    if (wm.barTap->handOnWindow()) {
         if (moved) {
             userMoved(*id);
         } else {
@@ -534,7 +535,7 @@ void DeskObservation::userResized(WindowID id) {
             return read;
         },
         [weak, id, before](Read read) {
-            if (auto self = weak.lock()) self->userResizeRead(id, read.frame, read.fullScreen, before);
+            if (auto self = weak.lock()) self->drags->userResizeRead(id, read.frame, read.fullScreen, before);
         });
 }
 
@@ -546,7 +547,7 @@ void DeskObservation::userMoved(WindowID id) {
     it->second.actor->read<std::optional<Rect>>(
         [element] { return AX::frame(element); },
         [weak, id](std::optional<Rect> frame) {
-            if (auto self = weak.lock()) self->userMoveRead(id, frame);
+            if (auto self = weak.lock()) self->drags->userMoveRead(id, frame);
         });
 }
 
@@ -587,7 +588,7 @@ void WindowManager::dropWindowState(WindowID id) {
     selfMoveLoggedAt.erase(id);
     sizes->sizeEpoch.erase(id);
     health->forget(id);
-    heldDrags.erase(id);
+    drags->heldDrags.erase(id);
     workspaces->floats.homes.erase(id);
     std::erase(mru, id);
     animator->drop(id);

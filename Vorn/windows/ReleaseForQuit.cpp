@@ -1,6 +1,6 @@
-// The last act before quitting: windows the user could not find again without the desk (parked on
-// hidden workspaces, mostly off screen, frame unknown) are written back onto their display in a
-// cascade, synchronously, so that they are there when the application is gone.
+// Quitting's write-back: every window the cascade places, with one short time-out per application.
+#include "Vorn/windows/ReleaseForQuit.h"
+
 #include <fmt/format.h>
 
 #include "Vorn/base/Log.h"
@@ -16,7 +16,11 @@ Rect rectOf(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.heig
 
 }  // namespace
 
-int DeskCore::releaseWindowsForQuit() {
+int releaseWindowsForQuit(const DeskCore& desk) {
+    const auto& windows = desk.windows;
+    const auto& displays = desk.displays;
+    const auto& displayOrder = desk.displayOrder;
+    const auto& knownFrames = desk.knownFrames;
     int count = 0;
     std::map<std::string, int> cascade;
     std::set<pid_t> hung;

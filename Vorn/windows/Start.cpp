@@ -16,6 +16,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -49,7 +50,7 @@ void WindowManager::start(std::function<void()> discovered) {
         if (auto self = weak.lock()) self->writeFrame(id, element, position, size);
     };
     // The bar event tap: its twelve callbacks, then its own thread.
-    installBarTapCallbacks();
+    drags->installBarTapCallbacks();
     barTap->start();
     persistence->readSavedState();
     if (persistence->savedState) persistence->adoptSavedState(*persistence->savedState);
@@ -59,7 +60,6 @@ void WindowManager::start(std::function<void()> discovered) {
         if (auto self = weak.lock()) self->completeStart();
         if (discovered) discovered();
     });
-    startServices();
     services->start();
     if (latencyTimer == 0)
         // On a whole second, with the desk's other slow timers: no wake-up of its own.

@@ -162,7 +162,7 @@ void WindowManager::scheduleFlapReap() {
     });
 }
 
-void DeskCore::refreshChromeIDs() {
+void WindowManager::refreshChromeIDs() {
     // A window the window server has not numbered yet is 0, which names no window: left out.
     std::set<WindowID> ids;
     auto add = [&](auto number) {
@@ -179,7 +179,7 @@ void DeskCore::refreshChromeIDs() {
 // Retiring a display that is confirmed gone: its chrome closes and its windows move to the first
 // remaining display. Tiles of the workspace it showed join the workspace the target shows, so they
 // stay in sight; tiles of its hidden workspaces keep their index and stay hidden.
-void DeskCore::removeDisplay(const std::string& key) {
+void WindowManager::removeDisplay(const std::string& key) {
     auto it = displays.find(key);
     if (it == displays.end()) return;
     Log::info("display - " + key + " (confirmed gone)");

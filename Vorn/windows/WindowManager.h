@@ -94,6 +94,11 @@ public:
     // Brings `displays` in step with the screens: new displays get a state and chrome, known ones
     // show their chrome again; then the configuration re-resolves and a layout pass is scheduled.
     void syncDisplays() override;
+    // Retires a display confirmed gone: its chrome closes and its windows move to the first
+    // remaining display.
+    void removeDisplay(const std::string& key);
+    // The chrome windows' numbers: the rails, the handles and the console of every display.
+    void refreshChromeIDs();
 
     // ---- Discovery (Discovery.cpp).
     void discoverAll(std::function<void()> completion = nullptr);

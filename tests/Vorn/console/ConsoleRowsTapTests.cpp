@@ -12,6 +12,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DisplayConsoles.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
 
@@ -84,7 +85,7 @@ TEST_F(BarDragTapConsoleRows, ARowDraggedOntoAnotherTradesTheirWindows) {
 
     // Chrome off: nothing of the consoles is published, so the same gesture is no row drag.
     wm->chromeOn = false;
-    wm->publishConsoleRects();
+    wm->consoleWindows->publishRects();
     from = rowOf(e1);
     ASSERT_TRUE(from);
     log.take();

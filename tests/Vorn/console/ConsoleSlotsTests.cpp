@@ -9,7 +9,7 @@
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/console/DeskConsoles.h"
 #include "Platform/ui/Menu.h"
-#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"

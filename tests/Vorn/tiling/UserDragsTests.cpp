@@ -5,7 +5,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskDrags.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "VornCore/windows/HandleBar.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
@@ -66,7 +66,7 @@ TEST_F(UserDragsTest, ResizeTakesTheEdgeThatMovedMostAndTheRailWithinTheGap) {
         arrangement.rails.push_back(Rail{{80, slotBox.maxY() + gap}, {600, slotBox.maxY() + gap}, Rail::Kind::split, 8});
         display->lastArrangement = arrangement;
         lines();
-        wm->userResized(1, c.frame);
+        wm->drags->userResized(1, c.frame);
         auto said = lines();
         std::vector<std::string> drag;
         for (const auto& l : said)
@@ -85,10 +85,10 @@ TEST_F(UserDragsTest, ResizingAnInnerEdgeMovesTheSplitOnTheRealLayout) {
     layOut();
     const Rect left = slot(1), right = slot(2);
     ASSERT_LT(left.maxX(), right.minX()) << "side by side";
-    wm->userResizeRead(1, Rect{left.x, left.y, left.w + 4, left.h}, false, wm->windows.at(1));
+    wm->drags->userResizeRead(1, Rect{left.x, left.y, left.w + 4, left.h}, false, wm->windows.at(1));
     layOut();
     EXPECT_EQ(slot(1), left) << "4 pt: nothing";
-    wm->userResizeRead(1, Rect{left.x, left.y, left.w + 120, left.h}, false, wm->windows.at(1));
+    wm->drags->userResizeRead(1, Rect{left.x, left.y, left.w + 120, left.h}, false, wm->windows.at(1));
     layOut();
     EXPECT_NEAR(slot(1).w, left.w + 120, 1);
     EXPECT_NEAR(slot(2).minX(), right.minX() + 120, 1);
@@ -99,14 +99,14 @@ TEST_F(UserDragsTest, FullScreenHoldsTheSlotButAFilledDisplayIsNotFullScreen) {
     layOut();
     const Rect filling{0, 0, 1437, 897};
     const Managed before = wm->windows.at(1);
-    wm->userResizeRead(1, filling, false, before);
+    wm->drags->userResizeRead(1, filling, false, before);
     EXPECT_FALSE(wm->windows.at(1).away);
     EXPECT_FALSE(logged("went fullscreen"));
     EXPECT_FALSE(wm->knownFrames.count(1)) << "nothing learnt, nothing re-laid out";
-    wm->userResizeRead(1, filling, true, before);
+    wm->drags->userResizeRead(1, filling, true, before);
     EXPECT_TRUE(wm->windows.at(1).away);
     EXPECT_EQ(log.count("⛶ App #1 went fullscreen — holding its slot until it comes back"), 1u);
-    wm->userResizeRead(1, filling, true, before);
+    wm->drags->userResizeRead(1, filling, true, before);
     EXPECT_EQ(log.count("went fullscreen"), 1u) << "already away: nothing";
     EXPECT_TRUE(space().tree.contains(1));
 }
@@ -116,13 +116,13 @@ TEST_F(UserDragsTest, ADropOnAnotherSlotSwapsAndOnItsOwnSlotChangesNothing) {
     manage(2, "Beta");
     layOut();
     const Rect own = slot(1), other = slot(2);
-    wm->userMoveRead(1, Rect{own.x + 30, own.y + 20, own.w, own.h});
+    wm->drags->userMoveRead(1, Rect{own.x + 30, own.y + 20, own.w, own.h});
     EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{1, 2}));
     EXPECT_FALSE(logged("⇄"));
-    wm->userMoveRead(1, Rect{other.midX() - own.w / 2, other.y, own.w, own.h});
+    wm->drags->userMoveRead(1, Rect{other.midX() - own.w / 2, other.y, own.w, own.h});
     EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{2, 1}));
     EXPECT_TRUE(logged("⇄ Alpha ⇔ Beta"));
-    wm->userMoveRead(2, std::nullopt);
+    wm->drags->userMoveRead(2, std::nullopt);
     EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{2, 1})) << "an unreadable frame changes nothing";
 }
 
@@ -134,7 +134,7 @@ TEST_F(UserDragsTest, ADropOnAnotherDisplayJoinsTheWorkspaceItShows) {
     space().layoutKind = LayoutKind::masterCenter;
     space().master.centre = {1, 2};
     layOut();
-    wm->userMoved(1, Rect{2000, 300, 400, 300});
+    wm->drags->userMoved(1, Rect{2000, 300, 400, 300});
     const Managed& moved = wm->windows.at(1);
     EXPECT_EQ(moved.display, second().key);
     EXPECT_EQ(moved.workspace, 2);

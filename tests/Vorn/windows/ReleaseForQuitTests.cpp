@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Vorn/windows/DisplayState.h"
+#include "Vorn/windows/ReleaseForQuit.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
 
@@ -44,7 +45,7 @@ TEST_F(OwnTilesQuitTest, TheQuitTableReturnsOnlyWindowsThatWouldBeLost) {
     LogCapture log;
     log.take();
     const double before = loop.now();
-    EXPECT_EQ(wm->releaseWindowsForQuit(), 3);
+    EXPECT_EQ(releaseWindowsForQuit(*wm), 3);
     EXPECT_DOUBLE_EQ(loop.now() - before, 0.25) << "one time-out for the hung application, not one per window";
     EXPECT_EQ(log.count("quit: returned 3 parked window(s) on screen"), 1u) << log.dump();
     EXPECT_EQ(log.count("quit: 2 window(s) could not be returned — Hung #" + std::to_string(h1) + ", Hung #" +

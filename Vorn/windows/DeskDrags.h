@@ -1,11 +1,13 @@
 #pragma once
 // The user's drags on the desk and the two-click trade, as a part of the desk: a dragged resize bar
 // moves its split live, a hyper drag carries a managed window to another tile or display, a window
-// row dragged out of the console lands on a workspace cell or trades places with another row, and a
-// trade armed on one row swaps with the next row clicked (Vorn/tiling/UserDrags.cpp, Trade.cpp;
-// the bar event tap's callbacks come here, Vorn/tiling/BarTapCallbacks.cpp). Owned by the window manager and made
-// with it; main thread only.
+// row dragged out of the console lands on a workspace cell or trades places with another row, a
+// trade armed on one row swaps with the next row clicked (Vorn/tiling/UserDrags.cpp, Trade.cpp),
+// and a tile the user's hand moved or resized is taken where the hand lets go
+// (Vorn/tiling/UserMoves.cpp). The bar event tap's callbacks come here
+// (Vorn/tiling/BarTapCallbacks.cpp). Owned by the window manager and made with it; main thread only.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -16,6 +18,7 @@ namespace vorn {
 
 class DisplayState;
 class DeskCore;
+struct Managed;
 
 class DeskDrags {
 public:
@@ -64,6 +67,26 @@ public:
     std::optional<uint64_t> tradeTimeout;
     void tradeClick(WindowID id, DisplayState& display);
     void clearTrade();
+
+    // ---- The user's hand on a window (Vorn/tiling/UserMoves.cpp).
+    // A dragged gesture is under way as the main loop hears it: set when the tap tells the press
+    // became a drag, cleared at its release, so the window reports posted between the two belong to
+    // the drag however late the main loop reads them.
+    bool handDragging = false;
+    // Windows the user's hand drags while the button is down, true for a resize (else a move); what
+    // the drag means is decided once, where it ends.
+    std::map<WindowID, bool> heldDrags;
+    // The dragged gesture ended: each held drag's window is read and its move or resize taken.
+    void handLifted();
+    // What the user's resize or move of a tile means, given the frame read back.
+    void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
+    void userMoveRead(WindowID id, std::optional<Rect> frame);
+    void userResized(WindowID id, const Rect& frame);
+    void userMoved(WindowID id, const Rect& frame);
+
+    // Installs the bar tap's twelve callbacks, each holding the desk weakly
+    // (Vorn/tiling/BarTapCallbacks.cpp).
+    void installBarTapCallbacks();
 };
 
 }  // namespace vorn
